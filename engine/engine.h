@@ -1,0 +1,106 @@
+// engine: the XM playback engine. Once per tick it turns the Song's patterns
+// into voice settings: tick 0 of a row runs the row pass (notes, instruments,
+// volume column, effects' tick-0 forms), every other tick the tick pass
+// (per-tick effects and modulators); each channel ends with the instrument
+// auto-vibrato and the voice update, which writes sample, position, volumes,
+// panning and the 32.32 step into the channel's Voice.
+//
+// Call order: ResetChannels(song) (the Song's resetCallback, run by
+// StartPlayback) -> XmTick(song) once per tick (the Song's tickCallback, run by
+// MixBlock).
+// Threads: everything here runs on the thread that runs MixBlock; the channel
+// table has no lock.
+// Not done here: mixing (mixer/), loading (module/).
+#pragma once
+
+#include <cstdint>
+
+#include "mixer/mixer.h"
+#include "module/song.h"
+
+// Update flags of a channel, read by UpdateVoice.
+enum : uint8_t {
+    kUpdateFrequency = 1,
+    kUpdateVolume = 2,
+    kUpdatePanning = 4,
+    kUpdateTrigger = 8,
+    kUpdateRewind = 32,
+};
+
+struct EnvelopeState {
+    int32_t tick;
+    int32_t nextPoint;
+    int32_t level;   // 16.16
+    int32_t output;  // integer value
+    int32_t slope;   // 16.16 per tick
+    uint8_t finished;
+};
+
+struct Channel {
+    uint8_t mapNote;
+    uint8_t updateFlags;
+    Voice* voice;
+    int32_t period;
+    int32_t volume;
+    int32_t panning;
+    int32_t volumeOffset;
+    int32_t periodOffset;
+    EnvelopeState volEnv;
+    EnvelopeState panEnv;
+    int32_t fadeoutVolume;
+    int32_t autoVibratoPosition;
+    int32_t autoVibratoSweep;
+    uint8_t keyOff;
+    uint8_t instrumentIndex;
+    uint8_t playedNote;
+    int32_t notePeriod;
+    uint8_t previousEffect;
+    int32_t offsetMemory;
+    uint8_t portaDownMemory;
+    uint8_t portaUpMemory;
+    uint8_t extraFineDownMemory;
+    uint8_t extraFineUpMemory;
+    uint8_t volumeSlideMemory;
+    uint8_t panningSlideMemory;
+    uint8_t retrigVolumeChange;
+    uint8_t retrigInterval;
+    int32_t portaTarget;
+    uint8_t portaSpeed;
+    int8_t vibratoPosition;
+    uint8_t vibratoSpeed;
+    uint8_t vibratoDepth;
+    int8_t tremoloPosition;
+    uint8_t tremoloSpeed;
+    uint8_t tremoloDepth;
+    uint8_t tremorCounter;
+    uint8_t tremorOnTicks;
+    uint8_t tremorOffTicks;
+    int32_t loopStartRow;
+    int32_t loopCounter;
+    uint8_t waveformControl;
+    uint8_t fineVolumeSlideMemory;
+    uint8_t finePortaUpMemory;
+    uint8_t finePortaDownMemory;
+};
+
+// The 32 channels; pattern channel i uses entry i.
+Channel* ChannelTable();
+// Clears the first channelCount channels and links channel i to voice i.
+void ResetChannels(Song* song);
+
+void XmTick(Song* song);
+void ProcessRow(Song* song);
+void ProcessTick(Song* song);
+void ResetChannel(Channel* channel, const Sample* sample);
+int32_t NotePeriod(const Song* song, uint8_t note, int8_t finetune);
+int32_t AmigaPeriod(int32_t note, int32_t finetune);
+void ApplyVolumeColumn(Channel* channel, uint8_t volumeColumn);
+void Vibrato(Channel* channel);
+void Tremolo(Channel* channel);
+void Tremor(Channel* channel);
+void TonePortamento(Channel* channel);
+void AutoVibrato(Channel* channel, const Instrument* instrument);
+void StepEnvelope(Channel* channel, EnvelopeState* state, const EnvelopePoint* points, int32_t pointCount,
+                  uint8_t flags, uint8_t sustainPoint, uint8_t loopStart, uint8_t loopEnd, uint8_t bit);
+void SetEnvelopePosition(Channel* channel, const Instrument* instrument, int32_t position);
+void UpdateVoice(Channel* channel, Sample* sample, const Song* song);

@@ -1,0 +1,133 @@
+// module: the in-memory model of one XM module (Song) and the XM reader.
+//
+// A Song owns everything read from the file (order table, patterns with their
+// unpacked cells, instruments and their samples as signed 16-bit PCM with a
+// guard point) and also carries the playback position and tempo state that the
+// engine and the mixer advance while it plays.
+//
+// Call order: LoadXm(zero-filled Song, open Stream) -> (play it) -> ReleaseSong.
+// The music front end wraps this as LoadSong/FreeSong, which also store the
+// engine's tick routine and stop playback before releasing.
+// Threads: LoadXm and ReleaseSong run on the caller's thread and touch no shared
+// state. Once playing, only the mixing thread touches a Song's playback fields.
+// Not done here: playback (engine/), mixing (mixer/), files (stream/).
+#pragma once
+
+#include <cstdint>
+
+#include "stream/stream.h"
+
+enum : int32_t {
+    kMaxChannels = 32,
+    kMaxOrders = 256,
+    kMaxSamplesPerInstrument = 16,
+    kEnvelopePointsInFile = 12,
+    kEnvelopePointRoom = 20,
+    kNoteCount = 96,
+    kKeyOffNote = 255,
+};
+
+// Sample loop kinds; 0 only in the shared empty Sample.
+enum : uint8_t { kLoopNone = 1, kLoopForward = 2, kLoopPingPong = 4 };
+
+// Envelope flag bits.
+enum : uint8_t { kEnvelopeOn = 1, kEnvelopeSustain = 2, kEnvelopeLoop = 4 };
+
+struct NoteCell {
+    uint8_t note;        // 0 none, 1..96 a note, 255 key-off (file value 97), other values as read
+    uint8_t instrument;  // 0 none, 1..128; file values above 128 stored as 0
+    uint8_t volumeColumn;
+    uint8_t effect;
+    uint8_t effectParam;
+};
+
+struct Pattern {
+    int32_t rowCount;
+    NoteCell* cells;  // rowCount x channelCount, row by row; owned
+};
+
+struct EnvelopePoint {
+    uint16_t position;  // ticks from the start of the envelope
+    uint16_t value;     // 0..64 (panning: 32 is the centre)
+};
+
+struct Sample {
+    int16_t* data;         // length + 8 points; null when length is 0; owned
+    uint32_t length;       // points
+    uint32_t loopStart;    // first point of the loop
+    uint32_t loopLength;   // points in the loop; loopStart + loopLength is the played end
+    uint8_t volume;
+    int8_t finetune;
+    int32_t panning;       // 0..255
+    uint8_t bitsPerPoint;  // 8 or 16 while loading; 16 once data holds the PCM
+    uint8_t loopType;      // kLoopNone, kLoopForward, kLoopPingPong; 0 in the empty Sample
+    int8_t relativeNote;
+};
+
+struct Instrument {
+    int32_t sampleCount;                      // 0..16 owned Samples
+    Sample* samples[kMaxSamplesPerInstrument];  // slots past sampleCount hold the empty Sample
+    uint8_t noteSampleMap[kNoteCount];
+    EnvelopePoint volumeEnvelope[kEnvelopePointRoom];
+    EnvelopePoint panningEnvelope[kEnvelopePointRoom];
+    uint8_t volumePointCount;
+    uint8_t panningPointCount;
+    uint8_t volumeSustainPoint;
+    uint8_t volumeLoopStart;
+    uint8_t volumeLoopEnd;
+    uint8_t panningSustainPoint;
+    uint8_t panningLoopStart;
+    uint8_t panningLoopEnd;
+    uint8_t volumeEnvelopeFlags;
+    uint8_t panningEnvelopeFlags;
+    uint8_t vibratoType;
+    uint8_t vibratoSweep;
+    uint8_t vibratoDepth;
+    uint8_t vibratoRate;
+    uint16_t fadeout;  // twice the file's value, in 16 bits
+};
+
+struct Song;
+typedef void (*SongCallback)(Song* song);
+
+struct Song {
+    Pattern* patterns;        // patternCount entries; owned
+    Instrument* instruments;  // instrumentCount entries; owned
+    int32_t samplesLeftInTick;
+    int32_t samplesPerTick;
+    int16_t songLength;
+    int16_t restartPosition;
+    int16_t channelCount;
+    int32_t usedPatternCount;
+    int32_t patternCount;
+    int16_t instrumentCount;
+    uint16_t flags;  // bit 0: linear frequency table
+    int16_t defaultSpeed;
+    int16_t defaultBpm;
+    uint8_t orderTable[kMaxOrders];
+    uint8_t initialGlobalVolume;
+    int32_t globalVolume;
+    uint8_t globalVolumeSlideMemory;
+    int32_t tick;
+    int32_t speed;
+    int32_t bpm;
+    int32_t row;
+    int32_t orderPosition;
+    int32_t patternDelayTicks;
+    int32_t nextRow;    // -1: none
+    int32_t nextOrder;  // -1: none
+    SongCallback tickCallback;   // the engine's tick routine, called once per tick by the mixer
+    SongCallback resetCallback;  // the engine's channel reset, called by StartPlayback before the first tick
+};
+
+// The shared empty records: never released, never owned by a Song.
+Sample* EmptySample();
+Instrument* EmptyInstrument();
+
+// Reads an XM module from the stream into a zero-filled Song. False when the
+// file is refused; the Song may then hold partial data for ReleaseSong.
+bool LoadXm(Song* song, Stream* stream);
+// One line saying why the last LoadXm refused its file ("not an XM module", ...).
+const char* LoadXmFailure();
+// Releases everything the Song owns and the Song itself (allocated with new Song{}).
+void ReleaseSong(Song* song);

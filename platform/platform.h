@@ -1,0 +1,92 @@
+// platform: the contract every back end implements, and the only place that
+// includes SDL or an operating-system header. Back ends: sdl/ (Linux),
+// win32/ (Windows), headless/ (tests: no window, a clock the test sets, an
+// audio device that only counts).
+//
+// What it gives: the two message boxes; one main window with a
+// double-buffered OpenGL context; the display-mode switch and back; cursor
+// hide/show; a message queue with a window procedure; a millisecond clock;
+// the embedded resources; thread priority and sleep; an audio device that
+// loops one buffer and reports its position.
+//
+// Threads: everything but the audio device and the thread calls belongs to
+// the main thread. PumpOneMessage dispatches to the registered window
+// procedure on the calling thread.
+// Not done here: any policy. What a message means, what is fatal and which
+// text a box shows are the application's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Message boxes ---------------------------------------------------------------
+enum class BoxAnswer { Yes, No, Cancel };
+// Yes/No/Cancel question without an owner; Return answers Yes, Escape Cancel.
+BoxAnswer AskYesNoCancel(const char* text, const char* caption);
+// A box with only OK, owned by the main window when it exists.
+void ShowOkBox(const char* text, const char* caption);
+
+// Window messages --------------------------------------------------------------
+// Message codes, key codes and system commands as the window procedure sees them.
+enum : uint32_t {
+    kMessageActivate = 0x0006,
+    kMessageClose = 0x0010,
+    kMessageQuit = 0x0012,
+    kMessageKeyDown = 0x0100,
+    kMessageSysCommand = 0x0112,
+};
+enum : uint32_t { kKeyEscape = 27, kKeyF12 = 123 };
+enum : uint32_t { kCommandScreenSave = 0xF140, kCommandMonitorPower = 0xF170 };
+
+typedef intptr_t (*WindowProcedure)(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Registers the window class (name and procedure). False on failure.
+bool RegisterWindowClass(const char* className, WindowProcedure procedure);
+// Creates and shows the main window at (0, 0), 800 x 600 outer size; popup
+// style when fullScreen, with a caption otherwise. False on failure.
+bool CreateMainWindow(const char* title, bool fullScreen);
+// Puts the main window on top of all others at the given outer rectangle.
+void PlaceMainWindowTopmost(int x, int y, int width, int height);
+int ScreenWidth();
+int ScreenHeight();
+void SetCursorVisible(bool visible);
+// Switches the display to width x height at bitsPerPixel; false when it cannot.
+bool SwitchDisplayMode(int width, int height, int bitsPerPixel);
+// Back to the display mode the desktop had; harmless when nothing was switched.
+void RestoreDisplayMode();
+// Double-buffered RGBA context on the main window, made current on this
+// thread; the pixel format is the closest match to the colour and depth bits.
+bool CreateGlContext(int colourBits, int depthBits);
+void SwapMainBuffers();
+void DestroyMainWindow();
+bool MainWindowExists();
+
+// Takes at most one message from the queue, never waits; dispatches it to the
+// window procedure. True when there was one.
+bool PumpOneMessage();
+// Posts (does not send) a message to the main window; a later pump takes it.
+void PostMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+void PostQuit(int exitCode);
+intptr_t DefaultWindowProcedure(uint32_t message, uintptr_t wParam, intptr_t lParam);
+[[noreturn]] void EndProcess(int exitCode);
+
+// Clock, resources, threads ------------------------------------------------------
+// Milliseconds in an unsigned 32-bit count that wraps.
+uint32_t ClockMilliseconds();
+// The embedded resource of type "RAWDATA" with this id, or null (size 0).
+const uint8_t* FindRawData(uint16_t id, uint32_t* size);
+// Best effort: the calling thread gets time-critical priority.
+void RaiseThreadPriority();
+void SleepMilliseconds(uint32_t milliseconds);
+
+// Audio device ---------------------------------------------------------------------
+// Opens the default device for signed 16-bit little-endian stereo at rate, with
+// no format changes allowed. False when there is none or it refuses.
+bool AudioOpen(int32_t rate);
+// Plays the buffer from byte 0 in an endless loop; the buffer must stay alive.
+void AudioPlayLoop(const int16_t* buffer, uint32_t bytes);
+// Bytes played since AudioPlayLoop; a 64-bit count that never wraps.
+uint64_t AudioPosition();
+// Stops playing and lets go of the buffer.
+void AudioReset();
+void AudioClose();
