@@ -1,0 +1,1 @@
+wobix_add_test(stream_test LIBS wobix_stream)
