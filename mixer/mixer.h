@@ -20,6 +20,7 @@
 // functions given by the caller).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "module/song.h"
@@ -32,6 +33,10 @@ enum : int32_t {
 };
 
 enum : int32_t { kForward = 1, kBackward = 2 };
+
+// Supported output rates: below 345 Hz a volume ramp would last 0 frames; above
+// 16,777,215 Hz rate x 128 no longer fits the 32-bit sizes.
+enum : int32_t { kMinOutputRate = 345, kMaxOutputRate = 16777215 };
 
 struct Voice {
     int32_t voiceIndex;
@@ -48,7 +53,7 @@ struct Voice {
     int32_t direction;  // kForward or kBackward
     int32_t rampTargetLeft;
     int32_t rampTargetRight;
-    int32_t currentLeft;   // volume x 256
+    int32_t currentLeft;  // volume x 256
     int32_t currentRight;
     float rampIncLeft;
     float rampIncRight;
@@ -58,19 +63,44 @@ struct Voice {
 // The audio device: plays one buffer of 16-bit stereo frames in an endless
 // loop and reports how many bytes it has played. Given by the caller (the
 // platform's device, an offline renderer's, or a test's).
+// Ring hand-over: the device reads ring bytes on its own thread while the
+// mixing thread writes other blocks. The device publishes its position with
+// release after it has read the bytes before it, and the mixer acquires it
+// (position) before it overwrites them; the mixer calls commit after each block
+// it has written, and the device acquires what commit released before it reads
+// ring bytes.
 struct AudioDevice {
-    bool (*open)(int32_t rate);                          // signed 16-bit stereo at rate
-    void (*play)(const int16_t* ring, uint32_t bytes);   // loop over ring from byte 0, without end
-    uint64_t (*position)();                              // bytes played since play; never wraps
-    void (*reset)();                                     // stop, give the buffer back
+    bool (*open)(int32_t rate);                         // signed 16-bit stereo at rate
+    void (*play)(const int16_t* ring, uint32_t bytes);  // loop over ring from byte 0, without end
+    // Bytes played since play; never wraps. Null: the device cannot tell its
+    // position, so no mixing thread runs and the ring's owner refills it with
+    // MixBlock (the offline renderer).
+    uint64_t (*position)();
+    void (*reset)();  // stop, give the buffer back
     void (*close)();
-    void (*raiseThreadPriority)();                       // called on the mixing thread; may be null
+    void (*raiseThreadPriority)();  // called on the mixing thread; may be null
+    void (*commit)();               // release of the bytes written so far; may be null
 };
 
+// A device without a sound card for tools and benchmarks: opens at any rate,
+// never plays, cannot tell a position. After StartPlayback the caller takes
+// ring block WriteBlock() (it holds the next frames in play order) and then
+// calls MixBlock to refill it, exactly as the demo's device and mixing thread do.
+const AudioDevice* OfflineAudioDevice();
+
 // Output state -------------------------------------------------------------
+// The device OpenOutput opens; kept until replaced.
 void UseAudioDevice(const AudioDevice* device);
+const AudioDevice* CurrentAudioDevice();
+// Opens the device at rate and resets the 64 voices. False, touching nothing,
+// without a complete set of stream callbacks, without a device (or one lacking
+// open/play/reset/close) or for a rate outside kMinOutputRate..kMaxOutputRate;
+// false when the device refuses (outputRate then holds the rate, the sizes and
+// voices their earlier values). Not while playing.
 bool OpenOutput(int32_t rate);
+// Resets and closes the device if one is open.
 void CloseOutput();
+bool OutputOpen();  // true after a successful OpenOutput
 int32_t OutputRate();
 int32_t BlockFrames();
 int32_t RingFrames();
@@ -95,3 +125,12 @@ bool MixerBusy();
 Song* CurrentSong();
 int32_t WriteBlock();
 const int16_t* RingBuffer();
+// The ring block a device position (bytes since play) falls in.
+int32_t RingBlockAt(uint64_t deviceBytes);
+// Refill margin kept by the mixing thread: the smallest number of blocks of
+// fresh sound seen ahead of the device at a poll, before refilling, since
+// StartPlayback (99 when it always keeps up; 0 or less: the device overran).
+int32_t SmallestRefillLead();
+// Tests: the allocator for the ring and the mix buffer (zeroed memory; null:
+// allocation failed). Null restores the default.
+void UsePlaybackAllocator(void* (*allocate)(size_t bytes), void (*release)(void* memory));
