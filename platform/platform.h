@@ -9,6 +9,11 @@
 // the embedded resources; thread priority and sleep; an audio device that
 // loops one buffer and reports its position.
 //
+// Call order (main thread): StartPlatform -> AskYesNoCancel ->
+// RegisterWindowClass -> CreateMainWindow -> [SwitchDisplayMode] ->
+// CreateGlContext -> PumpOneMessage / SwapMainBuffers ... -> RestoreDisplayMode
+// -> DestroyPlatformWindow -> EndProcess. Clock, resources, threads and the
+// audio device need no window.
 // Threads: everything but the audio device and the thread calls belongs to
 // the main thread. PumpOneMessage dispatches to the registered window
 // procedure on the calling thread.
@@ -19,16 +24,26 @@
 #include <cstddef>
 #include <cstdint>
 
+// Start ------------------------------------------------------------------------
+// Connects to the window system. False when there is none to show anything on
+// (no display); PlatformFailure then says why in one line.
+bool StartPlatform();
+const char* PlatformFailure();
+
 // Message boxes ---------------------------------------------------------------
 enum class BoxAnswer { Yes, No, Cancel };
 // Yes/No/Cancel question without an owner; Return answers Yes, Escape Cancel.
+// A box that cannot be shown answers No, as a failed Win32 box (result 0) does.
 BoxAnswer AskYesNoCancel(const char* text, const char* caption);
 // A box with only OK, owned by the main window when it exists.
 void ShowOkBox(const char* text, const char* caption);
 
 // Window messages --------------------------------------------------------------
 // Message codes, key codes and system commands as the window procedure sees them.
+// kMessageNull stands for every event a back end has no meaning for; the window
+// procedure passes it to DefaultWindowProcedure.
 enum : uint32_t {
+    kMessageNull = 0x0000,
     kMessageActivate = 0x0006,
     kMessageClose = 0x0010,
     kMessageQuit = 0x0012,
@@ -56,9 +71,13 @@ bool SwitchDisplayMode(int width, int height, int bitsPerPixel);
 void RestoreDisplayMode();
 // Double-buffered RGBA context on the main window, made current on this
 // thread; the pixel format is the closest match to the colour and depth bits.
+// Where the window system fixes the pixel format when the window is made
+// (SDL on X11), CreateMainWindow already takes the deepest depth buffer the
+// driver offers, up to 32 bits, and this call only makes the context.
 bool CreateGlContext(int colourBits, int depthBits);
 void SwapMainBuffers();
-void DestroyMainWindow();
+// Destroys the main window; nothing when there is none.
+void DestroyPlatformWindow();
 bool MainWindowExists();
 
 // Takes at most one message from the queue, never waits; dispatches it to the
@@ -68,6 +87,8 @@ bool PumpOneMessage();
 void PostMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PostQuit(int exitCode);
 intptr_t DefaultWindowProcedure(uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Ends the process at once with this exit code: other threads (mixing, audio)
+// are not joined and no static destructors run, as a Win32 process exit.
 [[noreturn]] void EndProcess(int exitCode);
 
 // Clock, resources, threads ------------------------------------------------------

@@ -1,0 +1,71 @@
+// headless: the controls of the test back end (platform/headless), which
+// implements platform.h without any window system, GL context or sound card.
+//
+// Use: link wobix_platform_headless instead of a real back end; call
+// HeadlessReset at the start of each test, set what the test needs (box
+// answers, screen size, resources, clock, failing calls), run the code under
+// test, then read what happened (the call log, the message queue, the exit).
+//
+// Window side (platform/headless/platform.cpp):
+// - There is no window and no GL context: CreateMainWindow and CreateGlContext
+//   succeed (unless a test makes them fail) and make nothing current, so GL
+//   calls made afterwards go to the GL library's no-op dispatch.
+// - Posted messages and messages the test queues share one FIFO queue;
+//   PumpOneMessage takes the oldest one and dispatches it to the registered
+//   window procedure.
+// - EndProcess records the exit code and, when the test has given a jump
+//   buffer with HeadlessCatchExit, longjmps to it; otherwise the process
+//   really exits. Code under test between setjmp and the jump must not own
+//   objects with destructors.
+// Threads: main thread only (the test's thread).
+// Not done here: the audio device (platform/headless/audio.cpp, section below).
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Window-side calls that a test can make fail.
+enum class HeadlessCall { RegisterWindowClass, CreateMainWindow, CreateGlContext };
+
+// Everything back to its start: empty queue, log and resources, clock 0,
+// screen 1024 x 768, box answer No, no failing calls, no exit caught.
+void HeadlessReset();
+
+// Inputs -----------------------------------------------------------------------
+// The answers AskYesNoCancel gives, in order; the last one repeats.
+void HeadlessSetBoxAnswer(BoxAnswer answer);
+// The screen (desktop) size; SwitchDisplayMode fails for a mode larger than it.
+void HeadlessSetScreenSize(int width, int height);
+void HeadlessFailCall(HeadlessCall call);
+void HeadlessSetClock(uint32_t milliseconds);
+// Registers a resource for FindRawData; the bytes must outlive the test.
+void HeadlessAddResource(uint16_t id, const uint8_t* bytes, uint32_t size);
+// Queues a message as if the user had caused it (a key press, a close click).
+void HeadlessQueueMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Observations ----------------------------------------------------------------
+// Every window-side call that changes something, in order, one line each, e.g.
+// "AskYesNoCancel(Fullscreen?|Do you want...)", "CreateMainWindow(title|windowed)",
+// "PlaceMainWindowTopmost(112,84,800,600)", "SwitchDisplayMode(800,600,32)",
+// "CreateGlContext(32,32)", "SetCursorVisible(0)", "Dispatch(0x0100,27,0)",
+// "PostMainWindowMessage(0x0010,0,0)", "SwapMainBuffers", "RestoreDisplayMode",
+// "DestroyPlatformWindow", "PostQuit(0)", "ShowOkBox(OGL error :)|Damn|owned)",
+// "EndProcess(0)".
+const std::vector<std::string>& HeadlessCalls();
+// How many times the log holds exactly this line.
+int HeadlessCallCount(const char* line);
+// The messages waiting in the queue.
+size_t HeadlessQueueLength();
+bool HeadlessDisplaySwitched();
+bool HeadlessCursorVisible();
+
+// Process end ----------------------------------------------------------------
+// From now on EndProcess longjmps here (value 1) instead of exiting.
+void HeadlessCatchExit(jmp_buf* jump);
+// True once EndProcess was called; its code.
+bool HeadlessExited();
+int HeadlessExitCode();

@@ -1,0 +1,315 @@
+// The SDL2 back end's window side (Linux): message boxes, the main window with
+// its GL context, the display mode, the event pump translated into window
+// messages, the clock, the embedded resources and the thread calls.
+#include "platform/platform.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>  // _exit: ends the process without joining the audio threads
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/embedded.h"
+
+// Constants -------------------------------------------------------------------------
+
+enum : int { kWindowWidth = 800, kWindowHeight = 600 };
+// Depth buffers to try, deepest first: X11 fixes the visual when the window is
+// made, and an impossible request fails right there.
+static const int kDepthChoices[] = {32, 24, 16, 0};
+// SDL's key codes that become the Win32 virtual-key codes the window procedure knows.
+enum : uint32_t { kKeyOther = 0xFF };
+
+// State -------------------------------------------------------------------------------
+
+struct SdlState {
+    bool started;
+    char failure[160];
+    WindowProcedure procedure;
+    SDL_Window* window;
+    SDL_GLContext context;
+    uint32_t postedEvent;  // SDL user event type carrying a posted message
+    bool fullScreen;
+    bool displaySwitched;
+};
+
+static SdlState state;
+
+// Helpers ---------------------------------------------------------------------------
+
+// The Win32 virtual-key code of an SDL key: letters and digits as their upper
+// case ASCII, Escape 27, F1..F12 112..123; anything else one code that means nothing.
+static uint32_t VirtualKey(SDL_Keycode key) {
+    if (key == SDLK_ESCAPE) return kKeyEscape;
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + static_cast<uint32_t>(key - SDLK_F1);
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<uint32_t>(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<uint32_t>(key - SDLK_0);
+    if (key == SDLK_SPACE) return ' ';
+    if (key == SDLK_RETURN) return 13;
+    return kKeyOther;
+}
+
+// The window message an SDL event stands for.
+static void Translate(const SDL_Event& event, uint32_t* message, uintptr_t* wParam, intptr_t* lParam) {
+    *message = kMessageNull;
+    *wParam = 0;
+    *lParam = 0;
+    if (event.type == state.postedEvent) {
+        *message = static_cast<uint32_t>(event.user.code);
+        *wParam = reinterpret_cast<uintptr_t>(event.user.data1);
+        *lParam = reinterpret_cast<intptr_t>(event.user.data2);
+        return;
+    }
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            *message = kMessageKeyDown;
+            *wParam = VirtualKey(event.key.keysym.sym);
+            return;
+        case SDL_QUIT:  // also SIGTERM and SIGINT
+            *message = kMessageClose;
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) *message = kMessageClose;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                *message = kMessageActivate;
+                *wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;  // WA_ACTIVE, WA_INACTIVE
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+static int ShowBox(const char* text, const char* caption, const SDL_MessageBoxButtonData* buttons, int count) {
+    SDL_MessageBoxData box;
+    memset(&box, 0, sizeof box);
+    box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = state.window;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = count;
+    box.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed;
+}
+
+// Public functions ----------------------------------------------------------------------
+
+bool StartPlatform() {
+    if (state.started) return true;
+    // Without a display SDL falls back to its invisible "offscreen" driver and
+    // everything "works"; only a real window system will do.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        snprintf(state.failure, sizeof state.failure, "no display (%s)", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (strcmp(driver, "x11") != 0 && strcmp(driver, "wayland") != 0)) {
+        snprintf(state.failure, sizeof state.failure, "no display (DISPLAY is not set or cannot be opened)");
+        SDL_Quit();
+        return false;
+    }
+    state.postedEvent = SDL_RegisterEvents(1);
+    SDL_DisableScreenSaver();
+    state.started = true;
+    return true;
+}
+
+const char* PlatformFailure() {
+    return state.failure;
+}
+
+BoxAnswer AskYesNoCancel(const char* text, const char* caption) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+        {0, 2, "No"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 3, "Cancel"},
+    };
+    SDL_Window* owner = state.window;
+    state.window = nullptr;  // the question has no owner
+    int pressed = ShowBox(text, caption, buttons, 3);
+    state.window = owner;
+    if (pressed == 1) return BoxAnswer::Yes;
+    if (pressed == 3) return BoxAnswer::Cancel;
+    return BoxAnswer::No;
+}
+
+void ShowOkBox(const char* text, const char* caption) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"},
+    };
+    ShowBox(text, caption, buttons, 1);
+}
+
+bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
+    if (!state.started || !className || !procedure) return false;
+    // The X11 window class (WM_CLASS) and the application's name.
+    setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+    SDL_SetHint(SDL_HINT_APP_NAME, className);
+    state.procedure = procedure;
+    return true;
+}
+
+bool CreateMainWindow(const char* title, bool fullScreen) {
+    if (!state.started || state.window) return false;
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (fullScreen) flags |= SDL_WINDOW_BORDERLESS;
+    // The pixel format: 8 bits each of red, green and blue, no alpha, double
+    // buffered, and the deepest depth buffer the driver gives.
+    for (int depth : kDepthChoices) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        state.window = SDL_CreateWindow(title, 0, 0, kWindowWidth, kWindowHeight, flags);
+        if (state.window) break;
+    }
+    if (!state.window) return false;
+    state.fullScreen = fullScreen;
+    SDL_RaiseWindow(state.window);
+    return true;
+}
+
+void PlaceMainWindowTopmost(int x, int y, int width, int height) {
+    if (!state.window) return;
+    SDL_SetWindowAlwaysOnTop(state.window, SDL_TRUE);
+    SDL_SetWindowSize(state.window, width, height);
+    SDL_SetWindowPosition(state.window, x, y);
+    SDL_ShowWindow(state.window);
+}
+
+static SDL_DisplayMode DesktopMode() {
+    SDL_DisplayMode mode;
+    int display = state.window ? SDL_GetWindowDisplayIndex(state.window) : 0;
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &mode) != 0) memset(&mode, 0, sizeof mode);
+    return mode;
+}
+
+int ScreenWidth() {
+    return DesktopMode().w;
+}
+int ScreenHeight() {
+    return DesktopMode().h;
+}
+
+void SetCursorVisible(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SwitchDisplayMode(int width, int height, int bitsPerPixel) {
+    if (!state.window) return false;
+    SDL_DisplayMode wanted;
+    memset(&wanted, 0, sizeof wanted);
+    wanted.format = bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
+    wanted.w = width;
+    wanted.h = height;
+    if (SDL_SetWindowDisplayMode(state.window, &wanted) != 0) return false;
+    if (SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    state.displaySwitched = true;
+    // SDL accepts the switch even when no mode fits; the mode it then cannot
+    // name is the failure (a screen smaller than the mode).
+    SDL_DisplayMode actual;
+    if (SDL_GetWindowDisplayMode(state.window, &actual) != 0) return false;
+    return actual.w >= width && actual.h >= height;
+}
+
+void RestoreDisplayMode() {
+    if (!state.window || !state.displaySwitched) return;
+    SDL_SetWindowFullscreen(state.window, 0);
+    state.displaySwitched = false;
+}
+
+bool CreateGlContext(int colourBits, int depthBits) {
+    (void)colourBits;
+    (void)depthBits;  // chosen with the window (CreateMainWindow)
+    if (!state.window) return false;
+    state.context = SDL_GL_CreateContext(state.window);
+    if (!state.context) return false;
+    if (SDL_GL_MakeCurrent(state.window, state.context) != 0) return false;
+    return true;
+}
+
+void SwapMainBuffers() {
+    if (state.window) SDL_GL_SwapWindow(state.window);
+}
+
+void DestroyPlatformWindow() {
+    if (!state.window) return;
+    SDL_DestroyWindow(state.window);
+    state.window = nullptr;
+}
+
+bool MainWindowExists() {
+    return state.window != nullptr;
+}
+
+bool PumpOneMessage() {
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) return false;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    Translate(event, &message, &wParam, &lParam);
+    if (state.procedure) state.procedure(message, wParam, lParam);
+    return true;
+}
+
+void PostMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    SDL_Event event;
+    memset(&event, 0, sizeof event);
+    event.type = state.postedEvent;
+    event.user.windowID = state.window ? SDL_GetWindowID(state.window) : 0;
+    event.user.code = static_cast<Sint32>(message);
+    event.user.data1 = reinterpret_cast<void*>(wParam);
+    event.user.data2 = reinterpret_cast<void*>(lParam);
+    SDL_PushEvent(&event);
+}
+
+// Nothing waits for a quit message here: the pump never looks for one.
+void PostQuit(int exitCode) {
+    (void)exitCode;
+}
+
+intptr_t DefaultWindowProcedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    (void)message;
+    (void)wParam;
+    (void)lParam;
+    return 0;
+}
+
+void EndProcess(int exitCode) {
+    // The mixing and audio threads keep running until the process ends; a
+    // normal exit would run static destructors under them.
+    fflush(nullptr);
+    _exit(exitCode);
+}
+
+uint32_t ClockMilliseconds() {
+    return SDL_GetTicks();
+}
+
+const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
+    size_t count = 0;
+    const EmbeddedResource* resources = EmbeddedResources(&count);
+    for (size_t i = 0; i < count; ++i) {
+        if (resources[i].id == id) {
+            *size = static_cast<uint32_t>(resources[i].end - resources[i].begin);
+            return resources[i].begin;
+        }
+    }
+    *size = 0;
+    return nullptr;
+}
+
+void RaiseThreadPriority() {
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
+}
