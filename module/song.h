@@ -11,6 +11,40 @@
 // Threads: LoadXm and ReleaseSong run on the caller's thread and touch no shared
 // state. Once playing, only the mixing thread touches a Song's playback fields.
 // Not done here: playback (engine/), mixing (mixer/), files (stream/).
+//
+// What LoadXm guarantees for every Song it accepts (the engine and the mixer
+// rely on these and need no checks of their own):
+// - 1 <= songLength <= 256 (a file value above 256 is cut to 256, one below 1
+//   becomes 1); 0 <= restartPosition < songLength (anything else becomes 0).
+// - Every orderTable entry among the first songLength names an existing
+//   pattern: orderTable[k] < patternCount for k < songLength. patternCount is
+//   at most 256 (file patterns from number 256 on can never be played: they are
+//   decoded and dropped).
+// - 0 <= channelCount <= 32. A file with more channels keeps the first 32 of
+//   every row (the rest are decoded and dropped); fileChannelCount keeps the
+//   file's own count for tools.
+// - Every pattern has 1 <= rowCount <= 256 and non-null cells holding
+//   rowCount x channelCount NoteCells (at least one cell). A file pattern with
+//   0 rows becomes one empty row; one with more than 256 keeps its first 256
+//   (the rest are decoded and dropped). Any row index r with 0 <= r < rowCount
+//   is safe; rows at or beyond rowCount are the engine's to avoid.
+// - 0 <= instrumentCount (a negative file count becomes 0); instruments holds
+//   that many entries. Every slot of every Instrument is non-null: slots
+//   0..sampleCount-1 hold its own Samples, the others the empty Sample.
+// - Envelopes: point counts are at most 12; a sustain point at or beyond the
+//   count turns the sustain flag off, a loop start or end at or beyond it turns
+//   the loop flag off, and such an index is set to 0. So every index is below
+//   the count whenever the count is at least 1. An engine that reads P[i + 1]
+//   for i < count, or P[loop start], stays within points 0..12, well inside the
+//   20 points of room (points 12..19 are zero).
+// - Samples: data is null exactly when length is 0, and otherwise holds
+//   length + 8 points. loopType is 1, 2 or 4; loopStart + loopLength <= length;
+//   loopLength is 0 only when length is 0. A loop that starts at or beyond the
+//   end becomes no loop; one that runs past the end is cut at the end. The
+//   guard point at loopStart + loopLength is within the data.
+// - initialGlobalVolume is 64. tickCallback and resetCallback are left null:
+//   the music front end (LoadSong) stores the engine's routines.
+// defaultSpeed, defaultBpm and flags are stored as read.
 #pragma once
 
 #include <cstdint>
@@ -52,10 +86,10 @@ struct EnvelopePoint {
 };
 
 struct Sample {
-    int16_t* data;         // length + 8 points; null when length is 0; owned
-    uint32_t length;       // points
-    uint32_t loopStart;    // first point of the loop
-    uint32_t loopLength;   // points in the loop; loopStart + loopLength is the played end
+    int16_t* data;        // length + 8 points; null when length is 0; owned
+    uint32_t length;      // points
+    uint32_t loopStart;   // first point of the loop
+    uint32_t loopLength;  // points in the loop; loopStart + loopLength is the played end
     uint8_t volume;
     int8_t finetune;
     int32_t panning;       // 0..255
@@ -65,7 +99,7 @@ struct Sample {
 };
 
 struct Instrument {
-    int32_t sampleCount;                      // 0..16 owned Samples
+    int32_t sampleCount;                        // 0..16 owned Samples
     Sample* samples[kMaxSamplesPerInstrument];  // slots past sampleCount hold the empty Sample
     uint8_t noteSampleMap[kNoteCount];
     EnvelopePoint volumeEnvelope[kEnvelopePointRoom];
@@ -85,6 +119,7 @@ struct Instrument {
     uint8_t vibratoDepth;
     uint8_t vibratoRate;
     uint16_t fadeout;  // twice the file's value, in 16 bits
+    char name[23];     // the file's 22 name bytes and a terminating zero (for tools)
 };
 
 struct Song;
@@ -114,10 +149,12 @@ struct Song {
     int32_t row;
     int32_t orderPosition;
     int32_t patternDelayTicks;
-    int32_t nextRow;    // -1: none
-    int32_t nextOrder;  // -1: none
+    int32_t nextRow;             // -1: none
+    int32_t nextOrder;           // -1: none
     SongCallback tickCallback;   // the engine's tick routine, called once per tick by the mixer
     SongCallback resetCallback;  // the engine's channel reset, called by StartPlayback before the first tick
+    int32_t fileChannelCount;    // the file's channel count, before the cut to 32 (for tools)
+    char name[21];               // the file's 20 module name bytes and a terminating zero (for tools)
 };
 
 // The shared empty records: never released, never owned by a Song.
@@ -126,8 +163,23 @@ Instrument* EmptyInstrument();
 
 // Reads an XM module from the stream into a zero-filled Song. False when the
 // file is refused; the Song may then hold partial data for ReleaseSong.
+// Refused: a wrong signature, a cut-short module header, pattern or instrument
+// or sample header, an instrument with more than 16 samples, a sample that
+// declares more data than the whole file holds, patterns that would begin
+// outside the file, and a failed allocation. Sample data that the file cuts
+// short is not refused: the missing deltas are 0 (a file whose last sample is
+// cut short still loads).
 bool LoadXm(Song* song, Stream* stream);
-// One line saying why the last LoadXm refused its file ("not an XM module", ...).
+// One line saying why the last LoadXm refused its file; "" after a success.
+// Patterns are numbered from 0, instruments and their samples from 1:
+//   "not an XM module"
+//   "the module header is cut short"
+//   "the header size 4000000000 puts the patterns outside the file"
+//   "pattern 5 is cut short"
+//   "instrument 3 is cut short"
+//   "instrument 3 declares 17 samples; at most 16"
+//   "instrument 3 sample 2 declares 90000 bytes of data; the whole file has 12082"
+//   "out of memory"
 const char* LoadXmFailure();
 // Releases everything the Song owns and the Song itself (allocated with new Song{}).
 void ReleaseSong(Song* song);

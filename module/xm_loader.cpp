@@ -1,0 +1,393 @@
+// The XM reader: signature, module header, order table, patterns, then the
+// instruments with their sample headers and sample data, turned into the Song
+// model (16-bit PCM with a guard point, normalised loops).
+//
+// Every field is read at the place the format puts it, and every value that
+// would let the engine or the mixer step outside what was loaded is bounded
+// here (see the guarantees in song.h). Everything the reader allocates comes
+// from calloc, so a failed allocation is a refused load, never a throw.
+#include <algorithm>
+#include <cstdarg>  // va_list for the failure line
+#include <cstdio>   // vsnprintf for the failure line
+#include <cstdlib>  // calloc, free
+#include <cstring>
+
+#include "module/song.h"
+
+// Constants --------------------------------------------------------------------
+
+static const char kSignature[] = "Extended Module: ";  // 17 bytes, with the trailing blank
+enum : int32_t {
+    kSignatureBytes = 17,
+    kModuleNameOffset = 17,
+    kModuleNameBytes = 20,
+    kHeaderSizeOffset = 60,
+    kModuleHeaderBytes = 4 + 2 * 8 + kMaxOrders,  // header size, eight 16-bit fields, order table
+    kPatternHeaderBytes = 9,
+    kMaxRows = 256,
+    kMaxPatterns = 256,          // pattern numbers are one byte in the order table
+    kInstrumentStartBytes = 29,  // header size, name, type, number of samples
+    kInstrumentRestBytes = 4 + kNoteCount + 2 * 4 * kEnvelopePointsInFile + 16,  // up to offset 241
+    kInstrumentNameBytes = 22,
+    kSampleHeaderBytes = 40,
+    kGuardPoints = 8,
+};
+
+// State ------------------------------------------------------------------------
+
+// One load at a time: the reader's position in the stream and why it failed.
+struct Reader {
+    Stream* stream;
+    int64_t fileSize;
+    char failure[160];
+};
+
+static Reader reader;
+
+// Helpers ----------------------------------------------------------------------
+
+// Records why the load is refused; returns false so callers can `return Fail(...)`.
+static bool Fail(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(reader.failure, sizeof reader.failure, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+// Reads exactly count bytes; false when the stream delivers fewer.
+static bool ReadExactly(void* destination, int32_t count) {
+    if (count <= 0) return true;
+    return StreamRead(destination, count, reader.stream) == count;
+}
+
+// Moves to an absolute position; one beyond what an int32 seek can name is
+// beyond any stream, so it goes to the end.
+static void SeekTo(int64_t position) {
+    if (position > INT32_MAX)
+        StreamSeek(reader.stream, 0, kSeekEnd);
+    else
+        StreamSeek(reader.stream, int32_t(position), kSeekSet);
+}
+
+// Skips count bytes by reading them (so a skip past the end is seen as short).
+static bool Skip(int64_t count) {
+    uint8_t scratch[256];
+    while (count > 0) {
+        const int32_t chunk = int32_t(std::min<int64_t>(count, sizeof scratch));
+        if (!ReadExactly(scratch, chunk)) return false;
+        count -= chunk;
+    }
+    return true;
+}
+
+static uint16_t U16(const uint8_t* bytes) {
+    return uint16_t(bytes[0] | (bytes[1] << 8));
+}
+
+static uint32_t U32(const uint8_t* bytes) {
+    return uint32_t(U16(bytes)) | (uint32_t(U16(bytes + 2)) << 16);
+}
+
+static void* Allocate(size_t count, size_t size) {
+    return std::calloc(count, size);
+}
+
+// Decodes one packed cell; false when the stream ends inside it. Bit 7 of the
+// first byte makes it a mask of the fields that follow; otherwise it is the
+// note and four fields follow.
+static bool ReadCell(NoteCell* cell) {
+    uint8_t first = 0;
+    if (!ReadExactly(&first, 1)) return false;
+    uint8_t fields[5] = {};
+    if (first & 0x80) {
+        for (int32_t f = 0; f < 5; ++f)
+            if ((first & (1 << f)) && !ReadExactly(&fields[f], 1)) return false;
+    } else {
+        fields[0] = first;
+        if (!ReadExactly(fields + 1, 4)) return false;
+    }
+    cell->note = fields[0] == 97 ? uint8_t(kKeyOffNote) : fields[0];
+    cell->instrument = fields[1] > 128 ? 0 : fields[1];
+    cell->volumeColumn = fields[2];
+    cell->effect = fields[3];
+    cell->effectParam = fields[4];
+    return true;
+}
+
+// A pattern of rowCount rows of empty cells; at least one cell, so the cells
+// are never null.
+static bool MakeEmptyPattern(Pattern* pattern, int32_t rowCount, int32_t channelCount) {
+    pattern->rowCount = rowCount;
+    const size_t cellCount = std::max<size_t>(1, size_t(rowCount) * size_t(channelCount));
+    pattern->cells = static_cast<NoteCell*>(Allocate(cellCount, sizeof(NoteCell)));
+    return pattern->cells != nullptr;
+}
+
+// Reads file pattern number p. Rows beyond 256, channels beyond 32 and the
+// patterns numbered 256 and up are decoded (the next pattern starts after
+// their last cell) but not stored.
+static bool ReadPattern(Song* song, int32_t p, int32_t fileChannelCount) {
+    uint8_t header[kPatternHeaderBytes];
+    if (!ReadExactly(header, kPatternHeaderBytes)) return Fail("pattern %d is cut short", p);
+    const int32_t fileRowCount = U16(header + 5);
+    const uint16_t packedSize = U16(header + 7);
+    Pattern* pattern = p < kMaxPatterns ? &song->patterns[p] : nullptr;
+    // A pattern of 0 rows becomes one empty row: the engine always has a row to stand on.
+    if (pattern && !MakeEmptyPattern(pattern, std::clamp(fileRowCount, 1, int32_t(kMaxRows)), song->channelCount))
+        return Fail("out of memory");
+    if (packedSize == 0) return true;
+    for (int32_t row = 0; row < fileRowCount; ++row) {
+        for (int32_t channel = 0; channel < fileChannelCount; ++channel) {
+            NoteCell cell{};
+            if (!ReadCell(&cell)) return Fail("pattern %d is cut short", p);
+            if (pattern && row < pattern->rowCount && channel < song->channelCount)
+                pattern->cells[row * song->channelCount + channel] = cell;
+        }
+    }
+    return true;
+}
+
+// Envelope indices at or beyond the point count switch their feature off: the
+// engine would never reach such a point, and a loop start there would make it
+// read points that the file does not hold.
+static void BoundEnvelope(uint8_t* pointCount, uint8_t* sustainPoint, uint8_t* loopStart, uint8_t* loopEnd,
+                          uint8_t* flags) {
+    if (*pointCount > kEnvelopePointsInFile) *pointCount = kEnvelopePointsInFile;
+    if (*sustainPoint >= *pointCount) {
+        *sustainPoint = 0;
+        *flags &= uint8_t(~kEnvelopeSustain);
+    }
+    if (*loopStart >= *pointCount || *loopEnd >= *pointCount) {
+        *loopStart = 0;
+        *loopEnd = 0;
+        *flags &= uint8_t(~kEnvelopeLoop);
+    }
+    if (*pointCount < 2) *flags = 0;
+}
+
+static void ReadEnvelopePoints(EnvelopePoint* points, const uint8_t* bytes) {
+    for (int32_t i = 0; i < kEnvelopePointsInFile; ++i) {
+        points[i].position = U16(bytes + 4 * i);
+        points[i].value = U16(bytes + 4 * i + 2);
+    }
+}
+
+// Fills a Sample from its 40-byte header: loop kind, bits, lengths in points,
+// then the bounds that keep the loop and its guard point inside the data.
+static void DecodeSampleHeader(Sample* sample, const uint8_t* header) {
+    sample->length = U32(header + 0);
+    sample->loopStart = U32(header + 4);
+    sample->loopLength = U32(header + 8);
+    sample->volume = header[12];
+    sample->finetune = int8_t(header[13]);
+    sample->loopType = kLoopNone;
+    sample->bitsPerPoint = 8;
+    const uint8_t type = header[14];
+    if (type & 0x01) sample->loopType = kLoopForward;
+    if (type & 0x02) sample->loopType = kLoopPingPong;  // wins when both bits are set
+    if (type & 0x10) sample->bitsPerPoint = 16;
+    if (sample->loopType == kLoopNone) {
+        sample->loopStart = 0;
+        sample->loopLength = sample->length;
+    }
+    if (sample->bitsPerPoint == 16) {
+        sample->length /= 2;
+        sample->loopStart /= 2;
+        sample->loopLength /= 2;
+    }
+    if (sample->loopLength == 0) {
+        sample->loopStart = 0;
+        sample->loopLength = sample->length;
+        sample->loopType = kLoopNone;
+    }
+    // A loop that starts at or beyond the end plays nothing of the loop: no loop.
+    // One that runs past the end is cut at the end. (Also a zero-length sample
+    // that declared a loop ends here with no loop and loopLength 0.)
+    if (sample->loopStart >= sample->length) {
+        sample->loopStart = 0;
+        sample->loopLength = sample->length;
+        sample->loopType = kLoopNone;
+    } else if (sample->loopLength > sample->length - sample->loopStart) {
+        sample->loopLength = sample->length - sample->loopStart;
+    }
+    sample->panning = header[15];
+    sample->relativeNote = int8_t(header[16]);
+}
+
+// Reads one Sample's data: storedBytes is the byte length the file gave, which
+// the reader consumes whole (a 16-bit sample with an odd byte count has one
+// byte more than its points). Data the file cuts short leaves zero deltas.
+static bool ReadSampleData(Sample* sample, uint32_t storedBytes) {
+    if (sample->length == 0) {
+        Skip(storedBytes);  // nothing, or the lone byte of a 16-bit sample of 1 byte
+        return true;
+    }
+    const uint32_t byteCount = sample->bitsPerPoint == 16 ? 2 * sample->length : sample->length;
+    int16_t* data = static_cast<int16_t*>(Allocate(size_t(sample->length) + kGuardPoints, sizeof(int16_t)));
+    if (!data) return Fail("out of memory");
+    sample->data = data;
+    if (sample->bitsPerPoint == 8) {
+        int8_t* work = static_cast<int8_t*>(Allocate(sample->length, 1));
+        if (!work) return Fail("out of memory");
+        StreamRead(work, int32_t(byteCount), reader.stream);
+        for (uint32_t k = 0; k < sample->length; ++k) data[k] = int16_t(work[k] * 256);
+        std::free(work);
+        sample->bitsPerPoint = 16;
+    } else {
+        // The bytes land in the data itself; each pair is then taken little-endian in place.
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
+        StreamRead(bytes, int32_t(byteCount), reader.stream);
+        for (uint32_t k = 0; k < sample->length; ++k) data[k] = int16_t(U16(bytes + 2 * k));
+    }
+    Skip(storedBytes - byteCount);  // the odd byte of a 16-bit sample, if any
+    // Delta decoding with 16-bit wrap-around.
+    uint16_t sum = 0;
+    for (uint32_t k = 0; k < sample->length; ++k) {
+        sum = uint16_t(sum + uint16_t(data[k]));
+        data[k] = int16_t(sum);
+    }
+    const uint32_t end = sample->loopStart + sample->loopLength;
+    if (sample->loopType == kLoopForward) data[end] = data[sample->loopStart];
+    if (sample->loopType == kLoopPingPong) data[end] = data[end - 1];
+    return true;
+}
+
+// Reads instrument number index + 1 with its sample headers and data.
+static bool ReadInstrument(Instrument* instrument, int32_t index) {
+    const int32_t number = index + 1;
+    const int64_t start = StreamTell(reader.stream);
+    uint8_t head[kInstrumentStartBytes];
+    if (!ReadExactly(head, kInstrumentStartBytes)) return Fail("instrument %d is cut short", number);
+    const uint32_t headerSize = U32(head);
+    std::memcpy(instrument->name, head + 4, kInstrumentNameBytes);
+    const int32_t sampleCount = U16(head + 27);
+    if (sampleCount > kMaxSamplesPerInstrument)
+        return Fail("instrument %d declares %d samples; at most %d", number, sampleCount,
+                    int32_t(kMaxSamplesPerInstrument));
+    instrument->sampleCount = sampleCount;
+    if (sampleCount == 0) {
+        for (Sample*& slot : instrument->samples) slot = EmptySample();
+        // A header size smaller than what was read never moves the reader back.
+        SeekTo(start + std::max<int64_t>(headerSize, kInstrumentStartBytes));
+        return true;
+    }
+    uint8_t rest[kInstrumentRestBytes];
+    if (!ReadExactly(rest, kInstrumentRestBytes)) return Fail("instrument %d is cut short", number);
+    // rest[0..3] is the sample header size: sample headers are always 40 bytes apart.
+    std::memcpy(instrument->noteSampleMap, rest + 4, kNoteCount);
+    ReadEnvelopePoints(instrument->volumeEnvelope, rest + 4 + kNoteCount);
+    ReadEnvelopePoints(instrument->panningEnvelope, rest + 4 + kNoteCount + 4 * kEnvelopePointsInFile);
+    const uint8_t* tail = rest + 4 + kNoteCount + 8 * kEnvelopePointsInFile;
+    instrument->volumePointCount = tail[0];
+    instrument->panningPointCount = tail[1];
+    instrument->volumeSustainPoint = tail[2];
+    instrument->volumeLoopStart = tail[3];
+    instrument->volumeLoopEnd = tail[4];
+    instrument->panningSustainPoint = tail[5];
+    instrument->panningLoopStart = tail[6];
+    instrument->panningLoopEnd = tail[7];
+    instrument->volumeEnvelopeFlags = tail[8];
+    instrument->panningEnvelopeFlags = tail[9];
+    instrument->vibratoType = tail[10];
+    instrument->vibratoSweep = tail[11];
+    instrument->vibratoDepth = tail[12];
+    instrument->vibratoRate = tail[13];
+    instrument->fadeout = uint16_t(U16(tail + 14) * 2);  // the top bit is lost
+    BoundEnvelope(&instrument->volumePointCount, &instrument->volumeSustainPoint, &instrument->volumeLoopStart,
+                  &instrument->volumeLoopEnd, &instrument->volumeEnvelopeFlags);
+    BoundEnvelope(&instrument->panningPointCount, &instrument->panningSustainPoint, &instrument->panningLoopStart,
+                  &instrument->panningLoopEnd, &instrument->panningEnvelopeFlags);
+    SeekTo(start + std::max<int64_t>(headerSize, kInstrumentStartBytes + kInstrumentRestBytes));
+
+    uint32_t storedBytes[kMaxSamplesPerInstrument] = {};
+    for (int32_t j = 0; j < sampleCount; ++j) {
+        Sample* sample = static_cast<Sample*>(Allocate(1, sizeof(Sample)));
+        if (!sample) return Fail("out of memory");
+        instrument->samples[j] = sample;
+        uint8_t header[kSampleHeaderBytes];
+        if (!ReadExactly(header, kSampleHeaderBytes)) return Fail("instrument %d is cut short", number);
+        storedBytes[j] = U32(header);
+        // More data than the whole file is not a damaged file but a wrong one.
+        if (int64_t(storedBytes[j]) > reader.fileSize)
+            return Fail("instrument %d sample %d declares %u bytes of data; the whole file has %lld", number, j + 1,
+                        storedBytes[j], static_cast<long long>(reader.fileSize));
+        DecodeSampleHeader(sample, header);
+    }
+    for (int32_t j = sampleCount; j < kMaxSamplesPerInstrument; ++j) instrument->samples[j] = EmptySample();
+    for (int32_t j = 0; j < sampleCount; ++j)
+        if (!ReadSampleData(instrument->samples[j], storedBytes[j])) return false;
+    return true;
+}
+
+// The module header at its fixed offsets, with songLength, restartPosition and
+// channelCount bounded as song.h promises.
+static bool ReadModuleHeader(Song* song, uint32_t* headerSize, int32_t* filePatternCount) {
+    SeekTo(kModuleNameOffset);
+    ReadExactly(song->name, kModuleNameBytes);  // a short name is caught by the header read below
+    SeekTo(kHeaderSizeOffset);
+    uint8_t bytes[kModuleHeaderBytes];
+    if (!ReadExactly(bytes, kModuleHeaderBytes)) return Fail("the module header is cut short");
+    *headerSize = U32(bytes);
+    const int32_t songLength = int16_t(U16(bytes + 4));
+    const int32_t restartPosition = int16_t(U16(bytes + 6));
+    song->fileChannelCount = U16(bytes + 8);
+    *filePatternCount = U16(bytes + 10);
+    song->instrumentCount = std::max<int16_t>(0, int16_t(U16(bytes + 12)));
+    song->flags = U16(bytes + 14);
+    song->defaultSpeed = int16_t(U16(bytes + 16));
+    song->defaultBpm = int16_t(U16(bytes + 18));
+    std::memcpy(song->orderTable, bytes + 20, kMaxOrders);
+    song->songLength = int16_t(std::clamp(songLength, 1, int32_t(kMaxOrders)));
+    song->restartPosition = int16_t(restartPosition >= 0 && restartPosition < song->songLength ? restartPosition : 0);
+    song->channelCount = int16_t(std::min(song->fileChannelCount, int32_t(kMaxChannels)));
+    return true;
+}
+
+// Public functions -------------------------------------------------------------
+
+bool LoadXm(Song* song, Stream* stream) {
+    reader = Reader{};
+    reader.stream = stream;
+    if (!song || !stream) return Fail("nothing to read");
+
+    StreamSeek(stream, 0, kSeekEnd);
+    reader.fileSize = StreamTell(stream);
+    SeekTo(0);
+    char signature[kSignatureBytes] = {};
+    StreamRead(signature, kSignatureBytes, stream);
+    if (std::memcmp(signature, kSignature, kSignatureBytes) != 0) return Fail("not an XM module");
+    song->initialGlobalVolume = 64;
+
+    uint32_t headerSize = 0;
+    int32_t filePatternCount = 0;
+    if (!ReadModuleHeader(song, &headerSize, &filePatternCount)) return false;
+    const int64_t patternStart = int64_t(kHeaderSizeOffset) + headerSize;
+    SeekTo(patternStart);
+    if (patternStart > reader.fileSize || StreamTell(stream) != patternStart)
+        return Fail("the header size %u puts the patterns outside the file", headerSize);
+
+    song->usedPatternCount = 0;
+    for (int32_t k = 0; k < song->songLength; ++k)
+        if (song->orderTable[k] >= song->usedPatternCount) song->usedPatternCount = song->orderTable[k] + 1;
+    const int32_t storedFilePatterns = std::min(filePatternCount, int32_t(kMaxPatterns));
+    song->patternCount = std::max(storedFilePatterns, song->usedPatternCount);
+    song->patterns = static_cast<Pattern*>(Allocate(std::max(1, song->patternCount), sizeof(Pattern)));
+    if (!song->patterns) return Fail("out of memory");
+    for (int32_t p = 0; p < filePatternCount; ++p)
+        if (!ReadPattern(song, p, song->fileChannelCount)) return false;
+    // Patterns that the played orders name but the file does not hold.
+    for (int32_t p = storedFilePatterns; p < song->usedPatternCount; ++p)
+        if (!MakeEmptyPattern(&song->patterns[p], 64, song->channelCount)) return Fail("out of memory");
+
+    if (song->instrumentCount == 0) return true;
+    song->instruments = static_cast<Instrument*>(Allocate(size_t(song->instrumentCount), sizeof(Instrument)));
+    if (!song->instruments) return Fail("out of memory");
+    for (int32_t i = 0; i < song->instrumentCount; ++i)
+        if (!ReadInstrument(&song->instruments[i], i)) return false;
+    return true;
+}
+
+const char* LoadXmFailure() {
+    return reader.failure;
+}
