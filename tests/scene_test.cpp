@@ -1,0 +1,399 @@
+// Scene rendering without GL: the clocks and their wrap, the photo and strip
+// timelines, the quads' geometry, the particle generator and motion, and one
+// frame of the loop over the headless back end (GL calls go to the no-op
+// dispatch there, so only clocks, messages and the swap are observed).
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/headless/headless.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Clocks.
+
+TEST(Clocks, ElapsedTimeIsTheSigned32BitDifference) {
+    struct Case {
+        const char* name;
+        uint32_t reading, origin;
+        int32_t elapsed;
+    };
+    const Case cases[] = {
+        {"plain", 5000, 1000, 4000},
+        {"across the 2^32 wrap", 5, 0xFFFFFFFBu, 10},
+        {"reading before origin (strip lead)", 1000, 4000, -3000},
+        {"strip lead across the wrap", 0xFFFFFFFFu, 2999, -3000},
+        {"half the range turns negative", 0x80000000u, 0, INT32_MIN},
+        {"just below half the range", 0x7FFFFFFFu, 0, INT32_MAX},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ElapsedMilliseconds(c.reading, c.origin), c.elapsed) << c.name;
+}
+
+TEST(Clocks, StripOriginLeadsBy3000AndWraps) {
+    EXPECT_EQ(StripOriginFor(0), 3000u);
+    EXPECT_EQ(StripOriginFor(0xFFFFFFFFu), 2999u);
+    EXPECT_EQ(StripOriginFor(0xFFFFF448u), 0u);  // 2^32 - 3000
+    FrameClocks clocks;
+    StartFrameClocks(&clocks, 0xFFFFF000u);
+    EXPECT_EQ(clocks.particleOrigin, 0xFFFFF000u);
+    EXPECT_EQ(clocks.photoOrigin, 0xFFFFF000u);
+    EXPECT_EQ(clocks.stripOrigin, 0xFFFFF000u + 3000u);
+    // The first frame's strip time is -3000 even across the wrap.
+    EXPECT_EQ(ElapsedMilliseconds(0xFFFFF000u, clocks.stripOrigin), -3000);
+}
+
+// ---------------------------------------------------------------------------
+// Photo timeline.
+
+TEST(PhotoTimeline, FadeInHoldFadeOut) {
+    struct Case {
+        const char* name;
+        int32_t photoTime;
+        bool drawn;
+        float alpha;
+    };
+    // Slot 1 (start 1000).
+    const Case cases[] = {
+        {"before start", 0, false, 0},
+        {"exactly at start", 1000, false, 0},
+        {"first millisecond", 1001, true, 0.0005f},
+        {"half faded in", 2000, true, 0.5f},
+        {"end of fade-in", 3000, true, 1.0f},
+        {"holding", 3001, true, 1.0f},
+        {"last full millisecond", 6000, true, 1.0f},
+        {"first fade-out millisecond", 6001, true, (float)(1.0 - 1.0 / 2000.0)},
+        {"half faded out", 7000, true, 0.5f},
+        {"last drawn, alpha 0", 8000, true, 0.0f},
+        {"gone", 8001, false, 0},
+        {"negative time", -5, false, 0},
+        {"most negative time", INT32_MIN, false, 0},
+        {"largest time", INT32_MAX, false, 0},
+    };
+    for (const Case& c : cases) {
+        float alpha = -1.0f;
+        bool drawn = FadingPhotoAlpha(c.photoTime, 1000, &alpha);
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+        if (c.drawn) {
+            EXPECT_EQ(alpha, c.alpha) << c.name;
+        }
+    }
+    // The fade-in value is rounded from double to single precision.
+    float alpha = 0;
+    ASSERT_TRUE(FadingPhotoAlpha(1001, 1000, &alpha));
+    EXPECT_EQ(alpha, (float)(1.0 / 2000.0));
+}
+
+// Which slots are drawn at a photo time, in drawing order.
+std::vector<int> DrawnSlots(int32_t photoTime) {
+    std::vector<int> slots;
+    for (int slot = 1; slot <= 6; slot++) {
+        float alpha;
+        if (FadingPhotoAlpha(photoTime, PhotoStart(slot), &alpha)) slots.push_back(slot);
+    }
+    return slots;
+}
+
+TEST(PhotoTimeline, SlotsCrossFadeAndTheCycleEnds) {
+    struct Case {
+        const char* name;
+        int32_t photoTime;
+        std::vector<int> slots;
+    };
+    const Case cases[] = {
+        {"first second empty", 500, {}},      {"slot 1 alone", 4000, {1}},  {"cross-fade 1 to 2", 7000, {1, 2}},
+        {"cross-fade 5 to 6", 27000, {5, 6}}, {"slot 6 alone", 30000, {6}}, {"last frame of the cycle", 33000, {6}},
+        {"after the cycle", 33001, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DrawnSlots(c.photoTime), c.slots) << c.name;
+    float alpha1 = 0, alpha2 = 0;
+    FadingPhotoAlpha(7000, PhotoStart(1), &alpha1);
+    FadingPhotoAlpha(7000, PhotoStart(2), &alpha2);
+    EXPECT_EQ(alpha1, 0.5f);
+    EXPECT_EQ(alpha2, 0.5f);
+    EXPECT_FALSE(PhotoCycleEnds(33000));
+    EXPECT_TRUE(PhotoCycleEnds(33001));
+    EXPECT_FALSE(PhotoCycleEnds(-33001));
+    const int sizes[6][3] = {{256, 192, 1000},  {256, 256, 6000},  {256, 256, 11000},
+                             {256, 256, 16000}, {256, 256, 21000}, {256, 165, 26000}};
+    for (int slot = 1; slot <= 6; slot++) {
+        EXPECT_EQ(PhotoWidth(slot), sizes[slot - 1][0]);
+        EXPECT_EQ(PhotoHeight(slot), sizes[slot - 1][1]);
+        EXPECT_EQ(PhotoStart(slot), sizes[slot - 1][2]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Strip timeline.
+
+TEST(StripTimeline, PositionsAtKnownStripTimes) {
+    struct Case {
+        const char* name;
+        int32_t stripTime;
+        int slot;
+        int x;
+    };
+    const Case cases[] = {
+        {"first frame, slot 1", -3000, 1, 1000},
+        {"first frame, slot 2", -3000, 2, 5750},
+        {"first frame, slot 10", -3000, 10, 40450},
+        {"-1 truncates toward zero", -1, 1, 0},
+        {"-1, slot 7", -1, 7, 24450},
+        {"-2 truncates toward zero", -2, 1, 0},
+        {"-3 is one pixel right", -3, 1, 1},
+        {"0", 0, 4, 13250},
+        {"2 ms: still the base offset", 2, 1, 0},
+        {"3 ms: one pixel left", 3, 1, -1},
+        {"slot 1 enters the screen", -2400, 1, 800},
+        {"slot 10 right end at the right edge", 130950, 10, -4200},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StripX(c.slot, StripPosition(c.stripTime)), c.x) << c.name;
+    const int32_t offsets[10] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
+    for (int slot = 1; slot <= 10; slot++) EXPECT_EQ(StripBaseOffset(slot), offsets[slot - 1]);
+}
+
+TEST(StripTimeline, RestartOnlyAbove43650) {
+    EXPECT_EQ(StripPosition(130950), 43650.0);
+    EXPECT_FALSE(StripCycleEnds(StripPosition(130950)));
+    EXPECT_TRUE(StripCycleEnds(StripPosition(130951)));
+    EXPECT_FALSE(StripCycleEnds(StripPosition(-3000)));
+    EXPECT_EQ(StripPosition(-1), -1.0 / 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// Quads.
+
+struct Box {
+    float left, bottom, right, top;
+};
+// Screen-space extent of a quad after its translation.
+Box Extent(const Quad& quad) {
+    Box box = {quad.x[0], quad.y[0], quad.x[0], quad.y[0]};
+    for (int corner = 0; corner < 4; corner++) {
+        box.left = std::fmin(box.left, quad.x[corner]);
+        box.right = std::fmax(box.right, quad.x[corner]);
+        box.bottom = std::fmin(box.bottom, quad.y[corner]);
+        box.top = std::fmax(box.top, quad.y[corner]);
+    }
+    return {box.left + quad.translateX, box.bottom + quad.translateY, box.right + quad.translateX,
+            box.top + quad.translateY};
+}
+
+TEST(Quads, ExtentsOnTheScreen) {
+    struct Case {
+        const char* name;
+        Quad quad;
+        Box box;
+    };
+    const Case cases[] = {
+        {"background", BackgroundQuad(), {0, 0, 800, 600}},
+        {"photo 256 x 192", PhotoQuad(256, 192), {472, 304, 728, 496}},
+        {"photo 256 x 165 loses a row", PhotoQuad(256, 165), {472, 318, 728, 482}},
+        {"photo 256 x 256", PhotoQuad(256, 256), {472, 272, 728, 528}},
+        {"strip at -4200 ends at the right edge", StripQuad(-4200, 0), {-4200, 0, 800, 60}},
+        {"strip at 1000", StripQuad(1000, 0), {1000, 0, 6000, 60}},
+        {"billboard", ParticleQuad(), {-3, -3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        Box box = Extent(c.quad);
+        EXPECT_EQ(box.left, c.box.left) << c.name;
+        EXPECT_EQ(box.bottom, c.box.bottom) << c.name;
+        EXPECT_EQ(box.right, c.box.right) << c.name;
+        EXPECT_EQ(box.top, c.box.top) << c.name;
+    }
+}
+
+TEST(Quads, CornerOrderAndTextureCoordinates) {
+    // Lower left, upper left, upper right, lower right; t = 0 at the lower edge.
+    const Quad quads[] = {BackgroundQuad(), PhotoQuad(256, 192), StripQuad(3, 4), ParticleQuad()};
+    for (const Quad& quad : quads) {
+        const float s[4] = {0, 0, 1, 1};
+        const float t[4] = {0, 1, 1, 0};
+        for (int corner = 0; corner < 4; corner++) {
+            EXPECT_EQ(quad.s[corner], s[corner]);
+            EXPECT_EQ(quad.t[corner], t[corner]);
+        }
+        EXPECT_LT(quad.x[0], quad.x[2]);
+        EXPECT_EQ(quad.x[0], quad.x[1]);
+        EXPECT_EQ(quad.x[2], quad.x[3]);
+        EXPECT_LT(quad.y[0], quad.y[1]);
+        EXPECT_EQ(quad.y[1], quad.y[2]);
+        EXPECT_EQ(quad.y[0], quad.y[3]);
+    }
+    EXPECT_EQ(BackgroundQuad().translateX, 0.0f);
+    EXPECT_EQ(PhotoQuad(10, 10).translateX, 600.0f);
+    EXPECT_EQ(PhotoQuad(10, 10).translateY, 400.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Particle field.
+
+TEST(ParticleGenerator, SequenceFromStateOne) {
+    uint32_t state = 1;
+    const uint32_t expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+    for (uint32_t value : expected) EXPECT_EQ(NextRandom(&state), value);
+    uint32_t wrap = 0xFFFFFFFFu;
+    NextRandom(&wrap);
+    EXPECT_EQ(wrap, 0xFFFFFFFFu * 214013u + 2531011u);
+}
+
+TEST(ParticleGenerator, FourDrawsPerParticleInOrder) {
+    Particle particles[2] = {};
+    uint32_t state = 1;
+    InitParticles(particles, 2, &state);
+    EXPECT_EQ(particles[0].dx, (float)(41.0 / 16384.0 - 1.0));
+    EXPECT_EQ(particles[0].dy, (float)(18467.0 / 16384.0 - 1.0));
+    EXPECT_EQ(particles[0].dz, (float)(6334.0 / 16384.0 - 1.0));
+    EXPECT_EQ(particles[0].phase, 26500u);
+    EXPECT_EQ(particles[1].dx, (float)(19169.0 / 16384.0 - 1.0));
+    EXPECT_EQ(particles[1].phase, 29358u);
+}
+
+// InitParticleField advances the one generator, so it runs once per process.
+void InitFieldOnce() {
+    static bool done = false;
+    if (!done) InitParticleField();
+    done = true;
+}
+
+TEST(ParticleField, InitialisationUses2000DrawsAndTheFixedCamera) {
+    InitFieldOnce();
+    const Camera& camera = SceneCamera();
+    EXPECT_EQ(camera.eye.z, 50.0f);
+    EXPECT_EQ(camera.eye.x, 0.0f);
+    EXPECT_EQ(camera.centre.z, 0.0f);
+    static Particle expected[kParticleCount];
+    uint32_t state = 1;
+    InitParticles(expected, kParticleCount, &state);
+    const Particle* particles = Particles();
+    for (int i = 0; i < kParticleCount; i++) {
+        ASSERT_EQ(particles[i].dx, expected[i].dx) << i;
+        ASSERT_EQ(particles[i].dy, expected[i].dy) << i;
+        ASSERT_EQ(particles[i].phase, expected[i].phase) << i;
+        ASSERT_GE(particles[i].dx, -1.0f);
+        ASSERT_LE(particles[i].dx, 0.99993896484375f);
+        ASSERT_FALSE(particles[i].dx == 0.0f && particles[i].dy == 0.0f) << i;
+    }
+    uint32_t draws = 1;
+    for (int i = 0; i < 2000; i++) NextRandom(&draws);
+    EXPECT_EQ(state, draws);
+}
+
+TEST(ParticleField, PositionAndAlphaAlongTheRay) {
+    struct Case {
+        const char* name;
+        uint32_t phase;
+        float dx, dy;
+        double n;
+        float x, y;
+        float alpha;  // NAN: +infinity expected
+    };
+    const Case cases[] = {
+        {"phase 100 at time 0", 100, -1.0f, 0.5f, 0.0, -120.0f, 60.0f, (float)(5.0 / (double)(float)sqrt(12500.0))},
+        {"s a multiple of 200 sits at the origin", 200, -1.0f, 0.5f, 0.0, -20.0f, 10.0f, NAN},
+        {"wraps every 200 steps", 100, -1.0f, 0.5f, 200.0, -120.0f, 60.0f, (float)(5.0 / (double)(float)sqrt(12500.0))},
+        {"one step is 50 ms", 0, 1.0f, 0.0f, 1.0, -19.0f, 10.0f, 5.0f},
+        {"negative time runs the opposite ray", 0, 1.0f, 0.0f, -1.0, -21.0f, 10.0f, 5.0f},
+        // s = 2^24 + 1 rounds to 2^24 in single precision: f = 16, not 17.
+        {"s goes through single precision", 0, 1.0f, 0.0f, 16777217.0, -4.0f, 10.0f, (float)(5.0 / 16.0)},
+    };
+    for (const Case& c : cases) {
+        Particle particle = {};
+        particle.phase = c.phase;
+        particle.dx = c.dx;
+        particle.dy = c.dy;
+        PlaceParticle(&particle, c.n);
+        EXPECT_EQ(particle.x, c.x) << c.name;
+        EXPECT_EQ(particle.y, c.y) << c.name;
+        EXPECT_EQ(particle.z, 0.0f) << c.name;
+        if (std::isnan(c.alpha)) {
+            EXPECT_TRUE(std::isinf(particle.alpha) && particle.alpha > 0) << c.name;
+        } else {
+            EXPECT_EQ(particle.alpha, c.alpha) << c.name;
+        }
+    }
+    Particle particle = {};
+    particle.phase = 100;
+    particle.dx = -1.0f;
+    particle.dy = 0.5f;
+    PlaceParticle(&particle, 0.0);
+    EXPECT_NEAR(particle.alpha, 0.0447, 0.0001);
+}
+
+TEST(ParticleField, BillboardAnglesFromTheFixedCamera) {
+    Camera camera = {{0.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f}};
+    float angleX = 0, angleY = 1;
+    BillboardAngles(camera, &angleX, &angleY);
+    EXPECT_EQ(angleY, 0.0f);
+    EXPECT_TRUE(std::signbit(angleY));  // atan of -0 is -0
+    EXPECT_EQ(angleX, 3.14f);
+    // A camera looking from the side: atan(1) in degrees of 180/3.14.
+    Camera side = {{-50.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f}};
+    BillboardAngles(side, &angleX, &angleY);
+    EXPECT_EQ(angleY, (float)((double)(float)atan(-1.0) * 57.324840764331206));
+}
+
+// ---------------------------------------------------------------------------
+// One frame of the loop over the headless back end.
+
+std::vector<std::string> dispatched;
+intptr_t RecordingProcedure(uint32_t message, uintptr_t, intptr_t) {
+    dispatched.push_back(std::to_string(message));
+    return 0;
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HeadlessReset();
+        dispatched.clear();
+        RegisterWindowClass("wobix", RecordingProcedure);
+        InitFieldOnce();
+    }
+};
+
+TEST_F(Frame, PumpsOneMessageThenSwapsOnce) {
+    HeadlessQueueMessage(kMessageKeyDown, 65, 0);
+    HeadlessQueueMessage(kMessageKeyDown, 66, 0);
+    FrameClocks clocks;
+    StartFrameClocks(&clocks, 0);
+    RunOneFrame(&clocks);
+    EXPECT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(HeadlessQueueLength(), 1u);
+    const std::vector<std::string>& calls = HeadlessCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.back(), "SwapMainBuffers");
+    EXPECT_EQ(HeadlessCallCount("SwapMainBuffers"), 1);
+}
+
+TEST_F(Frame, OriginsResetOnlyPastTheCycleEnds) {
+    struct Case {
+        const char* name;
+        uint32_t start, now;  // loop started at start; the clock reads now
+        uint32_t photoOrigin, stripOrigin;
+    };
+    const uint32_t wrap = 0xFFFFF000u;  // the run starts 4096 ms before the clock wraps
+    const Case cases[] = {
+        {"first frame", 100, 100, 100, 3100},
+        {"photo time 33000 keeps the origin", 100, 33100, 100, 3100},
+        {"photo time 33001 resets it", 100, 33101, 33101, 3100},
+        {"O = 43650 keeps the strips", 0, 133950, 133950, 3000},
+        {"O above 43650 restarts them", 0, 133951, 133951, 136951},
+        {"across the wrap: no reset yet", wrap, wrap + 33000u, wrap, wrap + 3000u},
+        {"across the wrap: reset", wrap, wrap + 33001u, wrap + 33001u, wrap + 3000u},
+    };
+    for (const Case& c : cases) {
+        FrameClocks clocks;
+        StartFrameClocks(&clocks, c.start);
+        HeadlessSetClock(c.now);
+        RunOneFrame(&clocks);
+        EXPECT_EQ(clocks.particleOrigin, c.start) << c.name;
+        EXPECT_EQ(clocks.photoOrigin, c.photoOrigin) << c.name;
+        EXPECT_EQ(clocks.stripOrigin, c.stripOrigin) << c.name;
+    }
+}
+
+}  // namespace
