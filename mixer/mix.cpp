@@ -1,0 +1,294 @@
+// The block mixer: MixVoices adds every sounding voice into a span of float
+// stereo frames, resampled by linear interpolation and volume-ramped, one
+// segment at a time; ConvertToPcm16 rounds and clips such a span to 16 bits.
+#include <cmath>
+#include <cstdint>
+
+#include "mixer/mixer.h"
+
+// Constants ------------------------------------------------------------------
+
+// 1/255 in single precision (0x3B808081): volume to gain.
+static const float kOneOver255 = 1.0f / 255.0f;
+static const double kOneOver256 = 1.0 / 256.0;
+static const double kFractionUnit = 1.0 / 4294967296.0;  // 2^-32
+// A boundary this many points away or more is out of reach for one segment.
+static const int64_t kReachPoints = int64_t(1) << 24;
+
+// Helpers --------------------------------------------------------------------
+
+// A 32.32 play position, signed and wide: one unit before point 0 is -1 (a
+// mirror at loopStart 0), and the end of a segment with an extreme step can lie
+// far beyond 2^64 units.
+typedef __int128 Fixed;
+
+static inline Fixed PointsToFixed(uint64_t points) {
+    return Fixed(points) << 32;
+}
+
+// The voice's stored 32.32 position; 0xFFFFFFFF.FFFFFFFF is one unit before 0.
+static inline Fixed LoadPosition(const Voice* voice) {
+    uint64_t raw = (uint64_t(voice->positionInt) << 32) | voice->positionFrac;
+    return Fixed(int64_t(raw));
+}
+
+static inline void StorePosition(Voice* voice, Fixed position) {
+    uint64_t raw = uint64_t(int64_t(position));
+    voice->positionInt = uint32_t(raw >> 32);
+    voice->positionFrac = uint32_t(raw);
+}
+
+// The linearly interpolated point at a 32.32 position (two's complement
+// wrapping is fine: positions in a segment lie between point 0 and loop end).
+static inline double PointAt(const int16_t* data, uint64_t position) {
+    uint32_t index = uint32_t(position >> 32);
+    double t = double(uint32_t(position)) * kFractionUnit;
+    double p0 = data[index];
+    double p1 = data[index + 1];
+    return p0 + (p1 - p0) * t;
+}
+
+static inline void Accumulate(float* frame, double value, double leftGain, double rightGain) {
+    frame[0] = float(double(frame[0]) + value * leftGain);
+    frame[1] = float(double(frame[1]) + value * rightGain);
+}
+
+// Fixed gains, two frames per round; an odd last frame by itself.
+static void MixConstant(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t step,
+                        bool backward, double leftGain, double rightGain) {
+    int32_t pairs = frames / 2;
+    if (!backward) {
+        for (int32_t i = 0; i < pairs; i++, out += 4) {
+            double first = PointAt(data, position);
+            position += step;
+            double second = PointAt(data, position);
+            position += step;
+            Accumulate(out, first, leftGain, rightGain);
+            Accumulate(out + 2, second, leftGain, rightGain);
+        }
+    } else {
+        for (int32_t i = 0; i < pairs; i++, out += 4) {
+            double first = PointAt(data, position);
+            position -= step;
+            double second = PointAt(data, position);
+            position -= step;
+            Accumulate(out, first, leftGain, rightGain);
+            Accumulate(out + 2, second, leftGain, rightGain);
+        }
+    }
+    if (frames & 1) Accumulate(out, PointAt(data, position), leftGain, rightGain);
+}
+
+// Running gains, one frame per round: each frame uses the gains in force,
+// then they move by one increment.
+static void MixRamp(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t step, bool backward,
+                    double* leftGain, double* rightGain, double leftIncrement, double rightIncrement) {
+    double left = *leftGain;
+    double right = *rightGain;
+    for (int32_t i = 0; i < frames; i++, out += 2) {
+        Accumulate(out, PointAt(data, position), left, right);
+        position = backward ? position - step : position + step;
+        left += leftIncrement;
+        right += rightIncrement;
+    }
+    *leftGain = left;
+    *rightGain = right;
+}
+
+// Sets up a new ramp unless the one in progress still heads for the targets.
+static void SetUpRamp(Voice* voice) {
+    if (voice->rampRemaining != 0 && voice->targetLeft == voice->rampTargetLeft &&
+        voice->targetRight == voice->rampTargetRight)
+        return;
+    double reciprocal = double(RampReciprocal());
+    voice->rampTargetLeft = voice->targetLeft;
+    voice->rampTargetRight = voice->targetRight;
+    int32_t leftDifference = voice->targetLeft - voice->currentLeft / 256;
+    int32_t rightDifference = voice->targetRight - voice->currentRight / 256;
+    voice->rampIncLeft = float(double(leftDifference) * double(kOneOver255) * reciprocal);
+    voice->rampIncRight = float(double(rightDifference) * double(kOneOver255) * reciprocal);
+    voice->rampRemaining = (leftDifference != 0 || rightDifference != 0) ? int32_t(RampLength()) : 0;
+}
+
+// The position a forward loop continues at after passing its loop end: as far
+// past loopStart as it overshot, modulo loopLength (what subtracting loopLength
+// until the position is below the loop end gives, in constant time).
+static Fixed WrapForward(Fixed position, uint64_t loopStart, uint64_t loopLength) {
+    Fixed fraction = position & Fixed(0xFFFFFFFFu);
+    Fixed whole = position >> 32;
+    Fixed loopEnd = Fixed(loopStart + loopLength);
+    Fixed wrapped = Fixed(loopStart) + (whole - loopEnd) % Fixed(loopLength);
+    return (wrapped << 32) | fraction;
+}
+
+// Mirrors a position that reached a ping-pong boundary, again and again at the
+// other boundary while it lies outside the loop, in constant time. Each mirror
+// x -> 2b - x - 2^-32 is a reflection of z = 2(x - loopStart) + 1 (in 2^-32
+// units) about 0 (at loopStart) or 2W (at the loop end, W the loop in units),
+// so the mirrors fold z with period 4W. Returns the new direction.
+static int32_t MirrorPingPong(Fixed* position, int32_t direction, uint64_t loopStart, uint64_t loopLength) {
+    Fixed start = PointsToFixed(loopStart);
+    Fixed width = PointsToFixed(loopLength);
+    Fixed z = 2 * (*position - start) + 1;
+    if (direction == kBackward) {
+        z = -z;  // the mirror at loopStart
+        if (z == -1) {
+            // Landed exactly on loopStart: one unit before it, going forward.
+            *position = start - 1;
+            return kForward;
+        }
+    }
+    Fixed period = 4 * width;
+    Fixed folded = z % period;  // z is positive here
+    int32_t newDirection = kForward;
+    if (folded > 2 * width) {
+        folded = period - folded;
+        newDirection = kBackward;
+    }
+    *position = start + (folded - 1) / 2;
+    return newDirection;
+}
+
+// Mixes one voice over the span; see MixVoices.
+static void MixVoice(Voice* voice, float* span, int32_t count) {
+    const Sample* sample = voice->sample;
+    const int16_t* data = sample->data;
+    uint64_t loopStart = sample->loopStart;
+    uint64_t loopLength = sample->loopLength;
+    uint64_t loopEnd = loopStart + loopLength;
+    uint64_t step = (uint64_t(voice->stepInt) << 32) | voice->stepFrac;
+    Fixed position = LoadPosition(voice);
+    int32_t direction = voice->direction;
+    bool sounding = true;
+    int32_t done = 0;
+
+    // A loop end of 0 has no data to read; a voice without data ends at once.
+    if (!data && loopEnd != 0) sounding = false;
+
+    while (sounding) {
+        int32_t remaining = count - done;
+        bool backward = direction == kBackward;
+
+        // 1. Frames until the position reaches or passes the loop boundary.
+        Fixed boundary = PointsToFixed(backward ? loopStart : loopEnd);
+        Fixed distance = backward ? position - boundary : boundary - position;
+        int32_t segment = remaining;
+        bool atBoundary = false;
+        if (distance <= 0) {
+            segment = 0;
+            atBoundary = true;
+        } else if ((distance >> 32) < kReachPoints && step != 0) {
+            uint64_t units = uint64_t(distance);
+            uint64_t frames = units / step + (units % step != 0 ? 1 : 0);
+            if (frames <= uint64_t(remaining)) {
+                segment = int32_t(frames);
+                atBoundary = true;
+            }
+        }
+
+        // 2, 3. Volume ramp.
+        SetUpRamp(voice);
+        bool ramping = voice->rampRemaining != 0;
+        bool cutByRamp = false;
+        if (ramping && voice->rampRemaining < segment) {
+            segment = voice->rampRemaining;
+            atBoundary = false;
+            cutByRamp = true;
+        }
+
+        // 4, 5. Gains and the segment's frames.
+        double fixedLeft = double(float(double(voice->targetLeft) * double(kOneOver255)));
+        double fixedRight = double(float(double(voice->targetRight) * double(kOneOver255)));
+        double runningLeft = double(float(double(voice->currentLeft) * kOneOver256 * double(kOneOver255)));
+        double runningRight = double(float(double(voice->currentRight) * kOneOver256 * double(kOneOver255)));
+        float* out = span + 2 * done;
+        int32_t frames = segment;
+        uint64_t cursor = uint64_t(int64_t(position));
+        if (frames > 0 && position < 0) {
+            // One unit before point 0 (a mirror at loopStart 0): the point
+            // before the data stands in as the first point itself.
+            double value = double(data[0]);
+            if (ramping) {
+                Accumulate(out, value, runningLeft, runningRight);
+                runningLeft += double(voice->rampIncLeft);
+                runningRight += double(voice->rampIncRight);
+            } else {
+                Accumulate(out, value, fixedLeft, fixedRight);
+            }
+            out += 2;
+            frames--;
+            cursor += step;
+        }
+        if (ramping) {
+            MixRamp(out, frames, data, cursor, step, backward, &runningLeft, &runningRight, double(voice->rampIncLeft),
+                    double(voice->rampIncRight));
+        } else if (frames > 0) {
+            MixConstant(out, frames, data, cursor, step, backward, fixedLeft, fixedRight);
+        }
+        Fixed travelled = Fixed(segment) * Fixed(step);
+        position = backward ? position - travelled : position + travelled;
+        done += segment;
+
+        // 6. Ramp bookkeeping.
+        if (ramping) {
+            voice->currentLeft = int32_t(std::nearbyint(runningLeft * 255.0 * 256.0));
+            voice->currentRight = int32_t(std::nearbyint(runningRight * 255.0 * 256.0));
+            voice->rampRemaining -= segment;
+            if (voice->rampRemaining == 0) {
+                voice->currentLeft = 256 * voice->targetLeft;
+                voice->currentRight = 256 * voice->targetRight;
+                voice->rampIncLeft = 0.0f;
+                voice->rampIncRight = 0.0f;
+            }
+        }
+        if (cutByRamp) continue;
+
+        // 7. Wrap, turn or end at the boundary.
+        if (atBoundary) {
+            if (sample->loopType == kLoopForward && loopLength != 0) {
+                if (backward) {
+                    // Only a ping-pong loop runs backward; a forward loop met
+                    // backward (a sample changed under a turned voice) turns.
+                    direction = kForward;
+                } else {
+                    position = WrapForward(position, loopStart, loopLength);
+                }
+            } else if (sample->loopType == kLoopPingPong && loopLength != 0) {
+                direction = MirrorPingPong(&position, direction, loopStart, loopLength);
+            } else {
+                sounding = false;
+                break;
+            }
+        }
+        if (done >= count) break;
+    }
+
+    if (!sounding) {
+        voice->sample = nullptr;
+        position = 0;
+    }
+    StorePosition(voice, position);
+    voice->direction = direction;
+}
+
+// Public functions -----------------------------------------------------------
+
+void MixVoices(float* span, int32_t frameCount) {
+    if (!span || frameCount <= 0) return;
+    Voice* voices = VoiceTable();
+    for (int32_t i = 0; i < kVoiceCount; i++) {
+        if (voices[i].sample) MixVoice(&voices[i], span, frameCount);
+    }
+}
+
+void ConvertToPcm16(int16_t* output, const float* input, int32_t frameCount) {
+    if (!output || !input || frameCount <= 0) return;
+    int32_t values = 2 * frameCount;
+    for (int32_t i = 0; i < values; i++) {
+        // Round to nearest, halfway cases to even (the default rounding mode).
+        double value = std::nearbyint(double(input[i]));
+        if (value > 32767.0) value = 32767.0;
+        if (value < -32768.0) value = -32768.0;
+        output[i] = int16_t(value);
+    }
+}
