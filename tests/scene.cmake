@@ -2,3 +2,10 @@
 if(TARGET wobix_scene AND TARGET wobix_platform_headless)
   wobix_add_test(scene_test LIBS wobix_scene wobix_platform_headless)
 endif()
+
+# Frames drawn offscreen at chosen clock values, checked pixel by pixel.
+if(WOBIX_DEMO AND TARGET wobix-frame-renderer)
+  add_test(NAME scene_frames COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scene_frames.sh
+           $<TARGET_FILE:wobix-frame-renderer> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(scene_frames PROPERTIES LABELS no-sanitizer TIMEOUT 300)
+endif()
