@@ -1,0 +1,138 @@
+// frame-bench: the scene's start-up and frame times on this machine's OpenGL
+// (run by bench_frame, which gives it an X server). It prepares the scene as
+// the start-up does (window and context, decoders, sprite, field, textures;
+// no question box, loading bar or music), then runs the frame loop's frames.
+// Reports the time from launch to the first scene frame on the screen, the
+// mean and worst frame time over the measured frames, and how many C++
+// allocations the frames made (none expected).
+#include <algorithm>
+#include <atomic>
+#include <chrono>  // steady and system clocks for the measurements
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "assets/assets.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+// Constants -----------------------------------------------------------------------
+static const int kWarmUpFrames = 20;
+static const int kMeasuredFrames = 400;
+
+// State ---------------------------------------------------------------------------
+static std::atomic<long> allocations{0};
+
+// Helpers -------------------------------------------------------------------------
+void* operator new(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* block = malloc(size ? size : 1);
+    if (!block) abort();
+    return block;
+}
+void operator delete(void* block) noexcept {
+    free(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    free(block);
+}
+
+static intptr_t BenchWindowProcedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return DefaultWindowProcedure(message, wParam, lParam);
+}
+
+static double MillisecondsBetween(std::chrono::steady_clock::time_point from,
+                                  std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Milliseconds since the launch the wrapper noted (WOBIX_LAUNCH_NS, wall
+// clock in ns), or since main when it did not.
+static double SinceLaunch(std::chrono::steady_clock::time_point mainEntry) {
+    const char* launch = getenv("WOBIX_LAUNCH_NS");
+    if (!launch) return MillisecondsBetween(mainEntry, std::chrono::steady_clock::now());
+    long long now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return (double)(now - atoll(launch)) / 1e6;
+}
+
+// The shell's initial GL state.
+static void SetInitialGlState() {
+    glViewport(0, 0, 800, 600);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, (double)(4.0f / 3.0f), 0.1, 100.0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Public functions ----------------------------------------------------------------
+int main() {
+    std::chrono::steady_clock::time_point mainEntry = std::chrono::steady_clock::now();
+    if (!StartPlatform()) {
+        fprintf(stderr, "frame-bench: %s\n", PlatformFailure());
+        return 1;
+    }
+    if (!RegisterWindowClass("wobix", BenchWindowProcedure) || !CreateMainWindow("wobix frame bench", false) ||
+        !CreateGlContext(32, 32)) {
+        fprintf(stderr, "frame-bench: no window or OpenGL context\n");
+        return 1;
+    }
+    SetInitialGlState();
+    std::chrono::steady_clock::time_point decodeStart = std::chrono::steady_clock::now();
+    if (!DecodeBackground() || !DecodePhotos()) {
+        fprintf(stderr, "frame-bench: %s\n", AssetFailure());
+        return 1;
+    }
+    BuildParticleSprite();
+    if (!DecodeStrips()) {
+        fprintf(stderr, "frame-bench: %s\n", AssetFailure());
+        return 1;
+    }
+    InitParticleField();
+    std::chrono::steady_clock::time_point textureStart = std::chrono::steady_clock::now();
+    CreateBackgroundTexture();
+    for (int slot = 1; slot <= kPhotoCount; slot++) CreatePhotoTexture(slot);
+    for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
+    glFinish();
+    std::chrono::steady_clock::time_point texturesDone = std::chrono::steady_clock::now();
+
+    FrameClocks clocks;
+    StartFrameClocks(&clocks, ClockMilliseconds());
+    RunOneFrame(&clocks);
+    glFinish();
+    double startUp = SinceLaunch(mainEntry);
+
+    for (int frame = 0; frame < kWarmUpFrames; frame++) RunOneFrame(&clocks);
+    std::vector<double> times;
+    times.reserve(kMeasuredFrames);
+    long allocationsBefore = allocations.load();
+    std::chrono::steady_clock::time_point previous = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kMeasuredFrames; frame++) {
+        RunOneFrame(&clocks);
+        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        times.push_back(MillisecondsBetween(previous, now));
+        previous = now;
+    }
+    long frameAllocations = allocations.load() - allocationsBefore;
+    double total = 0;
+    for (double time : times) total += time;
+    double mean = total / (double)times.size();
+    double worst = *std::max_element(times.begin(), times.end());
+    std::sort(times.begin(), times.end());
+    printf("renderer           %s\n", (const char*)glGetString(GL_RENDERER));
+    printf("start-up           %.1f ms from launch to the first scene frame\n", startUp);
+    printf("  decoding         %.1f ms (background, photos, sprite texture, strips, field)\n",
+           MillisecondsBetween(decodeStart, textureStart));
+    printf("  17 textures      %.1f ms (gluBuild2DMipmaps)\n", MillisecondsBetween(textureStart, texturesDone));
+    printf("frame time         mean %.2f ms (%.1f fps), median %.2f ms, worst %.2f ms over %d frames at 800 x 600\n",
+           mean, 1000.0 / mean, times[times.size() / 2], worst, kMeasuredFrames);
+    printf("allocations        %ld by the frame loop's code in %d frames\n", frameAllocations, kMeasuredFrames);
+    return 0;
+}
