@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
-#include <unistd.h>  // _exit: ends the process without joining the audio threads
+#include <SDL2/SDL_opengl.h>  // the framebuffer-object calls of the full-screen scaler
+#include <SDL2/SDL_syswm.h>   // the X11 window behind the SDL window, for its class
+#include <X11/Xutil.h>        // XSetClassHint
+#include <unistd.h>           // _exit: ends the process without joining the audio threads
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +24,37 @@ static const int kDepthChoices[] = {32, 24, 16, 0};
 // SDL's key codes that become the Win32 virtual-key codes the window procedure knows.
 enum : uint32_t { kKeyOther = 0xFF };
 
+// The full-screen scaler: where the switched mode is larger than 800 x 600
+// (the window system picks the nearest mode it has), the program still draws
+// an 800 x 600 picture; it goes to an offscreen framebuffer of that size and
+// each swap stretches it over the whole drawable.
+struct Scaler {
+    bool on;
+    GLuint framebuffer;
+    GLuint renderbuffers[2];  // colour, depth
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
+};
+
 // State -------------------------------------------------------------------------------
 
 struct SdlState {
     bool started;
     char failure[160];
     WindowProcedure procedure;
+    char className[64];
     SDL_Window* window;
     SDL_GLContext context;
     uint32_t postedEvent;  // SDL user event type carrying a posted message
     bool fullScreen;
     bool displaySwitched;
+    Scaler scaler;
 };
 
 static SdlState state;
@@ -82,6 +105,86 @@ static void Translate(const SDL_Event& event, uint32_t* message, uintptr_t* wPar
     }
 }
 
+// Names the X11 window's class (WM_CLASS) after the registered class.
+static void SetWindowClass() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(state.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XClassHint hint;
+    hint.res_name = state.className;
+    hint.res_class = state.className;
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+}
+
+// Sets up the scaler on the current context; off when the driver lacks
+// framebuffer objects (the picture then sits in the lower left corner).
+static void StartScaler() {
+    Scaler& scaler = state.scaler;
+    scaler.genFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glGenFramebuffers");
+    scaler.bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBindFramebuffer");
+    scaler.genRenderbuffers = (PFNGLGENRENDERBUFFERSPROC)SDL_GL_GetProcAddress("glGenRenderbuffers");
+    scaler.bindRenderbuffer = (PFNGLBINDRENDERBUFFERPROC)SDL_GL_GetProcAddress("glBindRenderbuffer");
+    scaler.renderbufferStorage = (PFNGLRENDERBUFFERSTORAGEPROC)SDL_GL_GetProcAddress("glRenderbufferStorage");
+    scaler.framebufferRenderbuffer =
+        (PFNGLFRAMEBUFFERRENDERBUFFERPROC)SDL_GL_GetProcAddress("glFramebufferRenderbuffer");
+    scaler.checkFramebufferStatus = (PFNGLCHECKFRAMEBUFFERSTATUSPROC)SDL_GL_GetProcAddress("glCheckFramebufferStatus");
+    scaler.blitFramebuffer = (PFNGLBLITFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBlitFramebuffer");
+    if (!SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") || !scaler.genFramebuffers || !scaler.bindFramebuffer ||
+        !scaler.genRenderbuffers || !scaler.bindRenderbuffer || !scaler.renderbufferStorage ||
+        !scaler.framebufferRenderbuffer || !scaler.checkFramebufferStatus || !scaler.blitFramebuffer) {
+        return;
+    }
+    scaler.genFramebuffers(1, &scaler.framebuffer);
+    scaler.bindFramebuffer(GL_FRAMEBUFFER, scaler.framebuffer);
+    scaler.genRenderbuffers(2, scaler.renderbuffers);
+    scaler.bindRenderbuffer(GL_RENDERBUFFER, scaler.renderbuffers[0]);
+    scaler.renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, kWindowWidth, kWindowHeight);
+    scaler.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaler.renderbuffers[0]);
+    // The deepest depth buffer it takes, as for the window.
+    scaler.bindRenderbuffer(GL_RENDERBUFFER, scaler.renderbuffers[1]);
+    const GLenum depthFormats[] = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT16};
+    for (GLenum format : depthFormats) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        scaler.renderbufferStorage(GL_RENDERBUFFER, format, kWindowWidth, kWindowHeight);
+        if (glGetError() == GL_NO_ERROR) break;
+    }
+    scaler.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaler.renderbuffers[1]);
+    if (scaler.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        scaler.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    scaler.on = true;
+}
+
+// Stretches the offscreen picture over the drawable, which may still be
+// growing to the new mode's size.
+static void ShowScaledPicture() {
+    Scaler& scaler = state.scaler;
+    int width = kWindowWidth;
+    int height = kWindowHeight;
+    SDL_GL_GetDrawableSize(state.window, &width, &height);
+    scaler.bindFramebuffer(GL_READ_FRAMEBUFFER, scaler.framebuffer);
+    scaler.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bool same = width == kWindowWidth && height == kWindowHeight;
+    scaler.blitFramebuffer(0, 0, kWindowWidth, kWindowHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                           same ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(state.window);
+    scaler.bindFramebuffer(GL_FRAMEBUFFER, scaler.framebuffer);
+}
+
+// Without a window manager nobody resizes a full-screen X11 window to the
+// mode that SDL picked; a larger mode would leave the rest of the screen
+// uncovered. The scaler then fills the whole window.
+static void CoverScreen(int width, int height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(state.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XMoveResizeWindow(info.info.x11.display, info.info.x11.window, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XFlush(info.info.x11.display);
+}
+
 static int ShowBox(const char* text, const char* caption, const SDL_MessageBoxButtonData* buttons, int count) {
     SDL_MessageBoxData box;
     memset(&box, 0, sizeof box);
@@ -100,10 +203,14 @@ static int ShowBox(const char* text, const char* caption, const SDL_MessageBoxBu
 
 bool StartPlatform() {
     if (state.started) return true;
+    // Only the window system the session names is tried (SDL_VIDEODRIVER
+    // overrides): probing others prints their own complaints.
+    if (!getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("WAYLAND_DISPLAY") ? "wayland" : "x11");
     // Without a display SDL falls back to its invisible "offscreen" driver and
     // everything "works"; only a real window system will do.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        snprintf(state.failure, sizeof state.failure, "no display (%s)", SDL_GetError());
+        snprintf(state.failure, sizeof state.failure, "no display (DISPLAY is not set or cannot be opened: %s)",
+                 SDL_GetError());
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -146,8 +253,7 @@ void ShowOkBox(const char* text, const char* caption) {
 
 bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
     if (!state.started || !className || !procedure) return false;
-    // The X11 window class (WM_CLASS) and the application's name.
-    setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+    snprintf(state.className, sizeof state.className, "%s", className);
     SDL_SetHint(SDL_HINT_APP_NAME, className);
     state.procedure = procedure;
     return true;
@@ -171,6 +277,7 @@ bool CreateMainWindow(const char* title, bool fullScreen) {
     }
     if (!state.window) return false;
     state.fullScreen = fullScreen;
+    SetWindowClass();
     SDL_RaiseWindow(state.window);
     return true;
 }
@@ -215,7 +322,9 @@ bool SwitchDisplayMode(int width, int height, int bitsPerPixel) {
     // name is the failure (a screen smaller than the mode).
     SDL_DisplayMode actual;
     if (SDL_GetWindowDisplayMode(state.window, &actual) != 0) return false;
-    return actual.w >= width && actual.h >= height;
+    if (actual.w < width || actual.h < height) return false;
+    CoverScreen(actual.w, actual.h);
+    return true;
 }
 
 void RestoreDisplayMode() {
@@ -231,11 +340,17 @@ bool CreateGlContext(int colourBits, int depthBits) {
     state.context = SDL_GL_CreateContext(state.window);
     if (!state.context) return false;
     if (SDL_GL_MakeCurrent(state.window, state.context) != 0) return false;
+    if (state.displaySwitched) StartScaler();
     return true;
 }
 
 void SwapMainBuffers() {
-    if (state.window) SDL_GL_SwapWindow(state.window);
+    if (!state.window) return;
+    if (state.scaler.on) {
+        ShowScaledPicture();
+        return;
+    }
+    SDL_GL_SwapWindow(state.window);
 }
 
 void DestroyPlatformWindow() {
