@@ -1,0 +1,127 @@
+// Maths with machine-independent results, the TGA layouts and file reading.
+#include <cmath>  // floor and sqrt: exact in IEEE 754, unlike sin or exp
+#include <cstdio>
+#include <cstring>
+
+#include "tools/make-greeting/greeting.h"
+
+static const double kPi = 3.14159265358979311600;
+static const double kTwoPi = 6.28318530717958623200;
+
+// Sine from a fixed polynomial after reducing the angle to [-pi/2, pi/2], so
+// the bits never depend on the C library's version.
+double StableSin(double x) {
+    double r = x - std::floor(x / kTwoPi + 0.5) * kTwoPi;  // -pi..pi
+    if (r > kPi / 2) r = kPi - r;
+    if (r < -kPi / 2) r = -kPi - r;
+    const double r2 = r * r;
+    double term = r;
+    double sum = r;
+    for (int n = 1; n <= 9; ++n) {
+        term = -term * r2 / double((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+double StableCos(double x) {
+    return StableSin(x + kPi / 2);
+}
+
+uint32_t RandomNext(Random* random) {
+    random->state = random->state * 1664525u + 1013904223u;
+    return random->state >> 16;
+}
+
+double RandomUnit(Random* random) {
+    return double(RandomNext(random)) / 65536.0;
+}
+
+double RandomRange(Random* random, double low, double high) {
+    return low + (high - low) * RandomUnit(random);
+}
+
+static void PutU16(std::vector<uint8_t>& out, int value) {
+    out.push_back(uint8_t(value & 0xFF));
+    out.push_back(uint8_t((value >> 8) & 0xFF));
+}
+
+// The 18-byte TGA header; origin bottom left, no image id.
+static void PutTgaHeader(std::vector<uint8_t>& out, int imageType, bool colourMap, int width, int height,
+                         int bitsPerPixel) {
+    out.push_back(0);                   // image id length
+    out.push_back(colourMap ? 1 : 0);   // colour map type
+    out.push_back(uint8_t(imageType));  // 1 colour-mapped, 2 true colour, 3 grey
+    PutU16(out, 0);                     // first colour map entry
+    PutU16(out, colourMap ? 256 : 0);   // colour map length
+    out.push_back(colourMap ? 24 : 0);  // colour map entry size
+    PutU16(out, 0);                     // x origin
+    PutU16(out, 0);                     // y origin
+    PutU16(out, width);
+    PutU16(out, height);
+    out.push_back(uint8_t(bitsPerPixel));
+    out.push_back(0);  // descriptor: no alpha bits, rows bottom first, columns left first
+}
+
+static uint8_t ToByte(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 255.0) return 255;
+    return uint8_t(value + 0.5);
+}
+
+std::vector<uint8_t> TrueColourTga(const Picture& picture) {
+    std::vector<uint8_t> out;
+    out.reserve(kTgaHeaderSize + size_t(picture.width) * picture.height * 3);
+    PutTgaHeader(out, 2, false, picture.width, picture.height, 24);
+    for (int row = picture.height - 1; row >= 0; --row) {
+        const double* pixel = &picture.rgb[size_t(row) * picture.width * 3];
+        for (int column = 0; column < picture.width; ++column, pixel += 3) {
+            out.push_back(ToByte(pixel[2]));
+            out.push_back(ToByte(pixel[1]));
+            out.push_back(ToByte(pixel[0]));
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int height, bool colourMapped) {
+    std::vector<uint8_t> out;
+    out.reserve(kTgaHeaderSize + 768 + size_t(width) * height + kTgaFooterSize);
+    PutTgaHeader(out, colourMapped ? 1 : 3, colourMapped, width, height, 8);
+    if (colourMapped)  // the identity grey ramp, blue, green, red
+        for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    for (int row = height - 1; row >= 0; --row)
+        out.insert(out.end(), grey.begin() + size_t(row) * width, grey.begin() + size_t(row + 1) * width);
+    if (!colourMapped) {  // TGA 2.0 footer: no extension area, no developer area
+        out.insert(out.end(), 8, 0);
+        const char signature[] = "TRUEVISION-XFILE.";
+        out.insert(out.end(), signature, signature + sizeof signature);  // with its terminating zero
+    }
+    return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes->insert(bytes->end(), buffer, buffer + count);
+        if (bytes->size() > (size_t(256) << 20)) {
+            std::fclose(file);
+            *error = path + ": larger than 256 MB";
+            return false;
+        }
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = path + ": cannot read it (is it a folder?)";
+        return false;
+    }
+    return true;
+}

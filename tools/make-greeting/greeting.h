@@ -1,0 +1,127 @@
+// greeting: makes the demo's embedded data (pictures, lettering, tune) from
+// source, or from the user's own material.
+//
+// What it makes, one file per resource id (the layouts the demo's decoders rely on):
+//   102.xm        the tune, an XM module (4 channels, 13 patterns, 24 orders)
+//   106.raw       the photo alpha mask, 256 x 256 bytes, no header
+//   107.tga       the background, 800 x 600 true colour, bottom row first
+//   120..125.tga  the six photos, 256 x 256 true colour
+//   126..135.tga  the ten strips of lettering, 5000 x 60 grey (131 colour-mapped)
+//
+// Call order (tools/make-greeting/main.cpp): build a GreetingInput from the
+// command line -> MakeGreeting fills a GreetingFiles (every byte in memory, or
+// false and a message naming the file and the problem) -> WriteGreeting puts
+// them into the data folder through a temporary folder beside it.
+// Determinism: with no user material every byte depends only on this source
+// (integer maths, a fixed-seed generator, and floating point limited to + - * /
+// and sqrt, which IEEE 754 defines exactly; sines come from StableSin below).
+// Not done here: reading the module back for playback (module/), showing it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum : int {
+    kBackgroundWidth = 800,
+    kBackgroundHeight = 600,
+    kPhotoSize = 256,
+    kPhotoCount = 6,
+    kStripWidth = 5000,
+    kStripHeight = 60,
+    kStripCount = 10,
+    kStripShownColumns = 4999,  // the demo never shows column 4999
+    kTgaHeaderSize = 18,
+    kTgaFooterSize = 26,
+};
+
+// The resource id of each photo slot (slot 1 first) and each strip slot.
+extern const int kPhotoSlotResource[kPhotoCount];
+extern const int kStripSlotResource[kStripCount];
+// The drawn height of each photo slot: the demo squashes slots 1 and 6.
+extern const int kPhotoSlotDrawnHeight[kPhotoCount];
+// Where each strip slot starts along the scroll, and the columns it may letter
+// before the next slot's strip starts (the last ones: the shown width).
+extern const int kStripSlotOffset[kStripCount];
+int StripRoom(int slot);  // slot 0..9
+// Blank columns kept at each end of a strip's room.
+enum : int { kStripMargin = 60 };
+
+// One resource file: its name in the data folder and its bytes.
+struct GreetingFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+// The user's material; every item is optional (empty: the built-in default).
+struct GreetingInput {
+    std::string linesPath;
+    std::vector<std::string> photoPaths;  // up to six
+    std::string backgroundPath;
+    std::string tunePath;
+    std::string fontPath;  // the TrueType font for the lettering
+};
+
+// An RGB picture with double channels 0..255, row 0 at the top.
+struct Picture {
+    int width;
+    int height;
+    std::vector<double> rgb;  // width * height * 3
+};
+
+// ---- maths that gives the same bits on every x86_64 machine
+double StableSin(double x);
+double StableCos(double x);
+// A small fixed-seed generator (the 32-bit state advances as an LCG).
+struct Random {
+    uint32_t state;
+};
+uint32_t RandomNext(Random* random);  // 0..65535
+double RandomUnit(Random* random);    // 0 <= value < 1
+double RandomRange(Random* random, double low, double high);
+
+// ---- file layouts
+std::vector<uint8_t> TrueColourTga(const Picture& picture);  // image type 2, bottom row first, BGR
+std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int height, bool colourMapped);
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+// ---- pictures (pictures.cpp)
+Picture DefaultBackground();
+Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
+std::vector<uint8_t> PhotoMask();
+// Decodes a JPEG or PNG and cover-crops it to width x shownHeight, scaled to
+// width x height (pre-stretched when shownHeight < height). False with a message.
+bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
+                     std::string* error);
+
+// ---- lettering (lettering.cpp)
+struct Font;
+// Reads a TrueType font; null with a message.
+Font* LoadFont(const std::string& path, std::string* error);
+void FreeFont(Font* font);
+// Splits UTF-8 text into code points; false at the first invalid byte.
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints);
+// Width in pixels of one line of lettering; false with a message when the font
+// lacks one of its characters.
+bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error);
+// The strip's 5000 x 60 coverage bytes, row 0 at the top, the line centred in
+// the slot's room. False with a message when it does not fit.
+bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint8_t>* coverage, std::string* error);
+// The ten built-in greeting lines, in scroll order (slot 1 first).
+extern const char* const kDefaultLines[kStripCount];
+// Reads one to ten lines of UTF-8 text (blank lines at the end dropped; a
+// blank line inside gives an empty strip). False with a message.
+bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::string* error);
+
+// ---- tune (tune.cpp)
+std::vector<uint8_t> DefaultTune();
+// True when the bytes are a module the demo's loader accepts; else a message.
+bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error);
+
+// ---- the whole set (greeting.cpp)
+// Every file of the data folder, in memory. False with a message naming the
+// file and the problem; nothing is written either way.
+bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error);
+// Writes the files into a temporary folder beside outDir, then moves each into
+// outDir (files whose bytes are unchanged are left alone). False with a message.
+bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error);

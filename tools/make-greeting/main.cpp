@@ -1,0 +1,68 @@
+// make-greeting: writes the demo's data files (tune, pictures, lettering),
+// the built-in greeting or one made from the user's own material.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/make-greeting/greeting.h"
+
+#ifndef WOBIX_DATA_DIR
+#define WOBIX_DATA_DIR "data"
+#endif
+#ifndef WOBIX_FONT
+#define WOBIX_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+#endif
+
+static const char kUsage[] =
+    "usage: make-greeting [--lines FILE] [--photo FILE]... [--background FILE] [--tune FILE.xm] [--out DIR]\n"
+    "  --lines FILE       up to ten lines of UTF-8 text for the scrolling strips (fewer repeat)\n"
+    "  --photo FILE       a JPEG or PNG photo, up to six times (fewer repeat)\n"
+    "  --background FILE  a JPEG or PNG picture for the background (800 x 600, cover-cropped)\n"
+    "  --tune FILE.xm     an XM module to play instead of the built-in tune\n"
+    "  --out DIR          where to write the data files (default: " WOBIX_DATA_DIR
+    ")\n"
+    "With no options it writes the built-in greeting.\n";
+
+static int UsageError(const char* message, const char* argument) {
+    std::fprintf(stderr, "make-greeting: %s%s\n%s", message, argument, kUsage);
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    GreetingInput input;
+    input.fontPath = WOBIX_FONT;
+    std::string outDir = WOBIX_DATA_DIR;
+    bool linesGiven = false, backgroundGiven = false, tuneGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        if (!std::strcmp(option, "--help") || !std::strcmp(option, "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const bool takesValue = !std::strcmp(option, "--lines") || !std::strcmp(option, "--photo") ||
+                                !std::strcmp(option, "--background") || !std::strcmp(option, "--tune") ||
+                                !std::strcmp(option, "--out");
+        if (!takesValue) return UsageError("unknown option ", option);
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError("a file is missing after ", option);
+        const char* value = argv[++i];
+        bool repeated = false;
+        if (!std::strcmp(option, "--lines")) repeated = linesGiven, linesGiven = true, input.linesPath = value;
+        if (!std::strcmp(option, "--background"))
+            repeated = backgroundGiven, backgroundGiven = true, input.backgroundPath = value;
+        if (!std::strcmp(option, "--tune")) repeated = tuneGiven, tuneGiven = true, input.tunePath = value;
+        if (!std::strcmp(option, "--out")) outDir = value;
+        if (!std::strcmp(option, "--photo")) input.photoPaths.push_back(value);
+        if (repeated) return UsageError("given more than once: ", option);
+    }
+    if (input.photoPaths.size() > size_t(kPhotoCount)) {
+        std::fprintf(stderr, "make-greeting: %zu photos given, at most %d fit the slideshow\n", input.photoPaths.size(),
+                     int(kPhotoCount));
+        return 1;
+    }
+    std::vector<GreetingFile> files;
+    std::string error;
+    if (!MakeGreeting(input, &files, &error) || !WriteGreeting(files, outDir, &error)) {
+        std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
