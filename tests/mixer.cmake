@@ -1,0 +1,5 @@
+# The mixer: voices, output sizes, tempo and the block mixer (no threads), and
+# playback control with the mixing thread (threads: also under ThreadSanitizer).
+if(TARGET wobix_mixer AND TARGET wobix_stream)
+  wobix_add_test(mixer_test LIBS wobix_mixer wobix_stream)
+endif()
