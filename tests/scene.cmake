@@ -9,3 +9,9 @@ if(WOBIX_DEMO AND TARGET wobix-frame-renderer)
            $<TARGET_FILE:wobix-frame-renderer> ${CMAKE_SOURCE_DIR})
   set_tests_properties(scene_frames PROPERTIES LABELS no-sanitizer TIMEOUT 300)
 endif()
+
+# The running demo's scene on its own X server.
+if(WOBIX_DEMO AND TARGET wobix)
+  add_test(NAME scene_demo COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scene_demo.sh $<TARGET_FILE:wobix> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(scene_demo PROPERTIES LABELS no-sanitizer TIMEOUT 180)
+endif()
