@@ -5,9 +5,9 @@
 // thread while no mixing thread runs; AudioPosition runs on the mixing thread.
 // The device reads the ring on its own thread: a block the position has moved
 // past has been taken by the device, so the mixer may write it again.
-#include <mmsystem.h>  // waveOut*, WAVEHDR, MMTIME
-#include <windows.h>   // before mmsystem.h
+#include <windows.h>  // with mmsystem.h: waveOut*, WAVEHDR, MMTIME
 
+#include <atomic>  // AudioCommit
 #include <cstring>
 #include <mutex>  // the position counter is shared by AudioPosition and AudioPlayLoop
 
@@ -145,4 +145,10 @@ void AudioClose() {
     AudioReset();
     waveOutClose(audio.device);
     audio.device = nullptr;
+}
+
+// The driver reads the ring on its own: a release fence orders the block just
+// written before anything the mixing thread does next.
+void AudioCommit() {
+    std::atomic_thread_fence(std::memory_order_release);
 }

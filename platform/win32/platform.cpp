@@ -5,8 +5,7 @@
 // platform.h gives equal the Win32 values, so messages pass through unchanged.
 #include "platform/platform.h"
 
-#include <mmsystem.h>  // timeGetTime
-#include <windows.h>   // user32, gdi32, kernel32; before mmsystem.h
+#include <windows.h>  // user32, gdi32, kernel32, WGL, and mmsystem.h: timeGetTime
 
 #include <cstdio>  // fflush before the process ends
 #include <cstring>
