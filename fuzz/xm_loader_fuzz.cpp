@@ -1,0 +1,36 @@
+// Fuzz target: the XM reader over the memory stream, as the demo loads its
+// tune. Any input must be refused with a reason or give a Song that keeps every
+// promise of module/song.h; the sanitizers catch bad accesses and leaks.
+//
+// fuzz-sources: stream/stream.cpp module/song.cpp module/xm_loader.cpp
+// (scripts/fuzz builds each fuzz/*_fuzz.cpp with the sources its
+// "fuzz-sources:" line names, so a target beside this one lists its own.)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/song_checks.h"
+#include "module/song.h"
+#include "stream/stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > size_t(INT32_MAX)) return 0;
+    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+    MemoryAttach(data, int32_t(size));
+    Stream* stream = StreamOpen("");
+    if (!stream) std::abort();
+    Song* song = new Song{};
+    const bool loaded = LoadXm(song, stream);
+    StreamClose(stream);
+    if (loaded) {
+        if (const char* violation = SongGuaranteeViolation(song)) {
+            std::fprintf(stderr, "loaded Song breaks a promise: %s\n", violation);
+            std::abort();
+        }
+    } else if (LoadXmFailure()[0] == 0) {
+        std::fprintf(stderr, "refused without a reason\n");
+        std::abort();
+    }
+    ReleaseSong(song);
+    return 0;
+}
