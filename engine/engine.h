@@ -127,4 +127,10 @@ void StepFadeout(Channel* channel, const Instrument* instrument);
 // and below outputRate x 2^31 (so the 32.32 step stays below 2^31 points per
 // frame). The Amiga table needs period + periodOffset other than 0.
 int64_t VoiceFrequency(const Song* song, int32_t period, int32_t periodOffset, int32_t outputRate);
+// A 32.32 step: frequency / outputRate points per output frame, truncated.
+struct VoiceStep {
+    uint32_t stepInt;
+    uint32_t stepFrac;
+};
+VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate);
 void UpdateVoice(Channel* channel, Sample* sample, const Song* song);

@@ -33,21 +33,6 @@ static int32_t UsablePointCount(int32_t pointCount) {
     return pointCount < kEnvelopePointRoom ? pointCount : kEnvelopePointRoom;
 }
 
-// A 32.32 step of f points per second at the output rate.
-struct Fixed32_32 {
-    uint32_t intPart;
-    uint32_t fracPart;
-};
-
-static Fixed32_32 StepFromFrequency(int64_t frequency, int32_t outputRate) {
-    uint64_t f = (uint64_t)frequency;
-    uint64_t rate = (uint64_t)outputRate;
-    Fixed32_32 step;
-    step.intPart = (uint32_t)(f / rate);
-    step.fracPart = (uint32_t)(((f % rate) << 32) / rate);
-    return step;
-}
-
 // Left and right target volumes: panning 0 is hard left (first value of a
 // frame), 255 hard right.
 static void SetTargets(Voice* voice, int32_t finalVolume, int32_t panning) {
@@ -140,6 +125,17 @@ int64_t VoiceFrequency(const Song* song, int32_t period, int32_t periodOffset, i
     return frequency;
 }
 
+VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate) {
+    VoiceStep step = {0, 0};
+    if (frequency <= 0 || outputRate <= 0) return step;
+    const uint64_t f = (uint64_t)frequency;
+    const uint64_t rate = (uint64_t)outputRate;
+    // The remainder is below the rate (< 2^31), so shifting it by 32 stays within 64 bits.
+    step.stepInt = (uint32_t)(f / rate);
+    step.stepFrac = (uint32_t)(((f % rate) << 32) / rate);
+    return step;
+}
+
 void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
     Voice* voice = channel->voice;
     if (!voice) return;  // not linked to a voice: ResetChannels has not run
@@ -193,10 +189,10 @@ void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
 
     const int32_t outputRate = OutputRate();
     if ((flags & kUpdateFrequency) && outputRate > 0) {
-        Fixed32_32 step =
-            StepFromFrequency(VoiceFrequency(song, channel->period, channel->periodOffset, outputRate), outputRate);
-        voice->stepInt = step.intPart;
-        voice->stepFrac = step.fracPart;
+        VoiceStep step =
+            StepForFrequency(VoiceFrequency(song, channel->period, channel->periodOffset, outputRate), outputRate);
+        voice->stepInt = step.stepInt;
+        voice->stepFrac = step.stepFrac;
     }
 
     if (flags & kUpdateRewind) {
