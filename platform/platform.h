@@ -111,3 +111,7 @@ uint64_t AudioPosition();
 // Stops playing and lets go of the buffer.
 void AudioReset();
 void AudioClose();
+// Called by the mixing thread after it has written a block of the buffer: a
+// release that the device's reading side acquires before it reads the buffer,
+// so the bytes it plays are the ones written (a fence where a driver reads).
+void AudioCommit();

@@ -69,3 +69,26 @@ void HeadlessCatchExit(jmp_buf* jump);
 // True once EndProcess was called; its code.
 bool HeadlessExited();
 int HeadlessExitCode();
+
+// Audio device (platform/headless/audio.cpp) ---------------------------------
+// It plays nothing by itself: the test moves its position with
+// HeadlessAudioAdvance, which "plays" the bytes (copies them from the looping
+// buffer into the capture) and then publishes the new position, as a real
+// device does after it has read them. Threads: HeadlessAudioAdvance may run on
+// any one thread (a test's player thread) while the mixing thread polls
+// AudioPosition and calls AudioCommit; the other controls on the test's thread
+// while no mixing thread runs.
+// Closed, position 0, nothing captured, opens succeed, counts 0.
+void HeadlessAudioReset();
+// AudioOpen refuses from now on (no sound card, or a refused format).
+void HeadlessAudioFailOpen(bool fail);
+// Plays bytes more of the looping buffer (nothing while not playing).
+void HeadlessAudioAdvance(uint64_t bytes);
+// Every byte played so far, in order.
+std::vector<uint8_t> HeadlessAudioCaptured();
+bool HeadlessAudioOpen();
+int32_t HeadlessAudioRate();
+bool HeadlessAudioPlaying();
+uint32_t HeadlessAudioBufferBytes();
+int HeadlessAudioResets();
+uint64_t HeadlessAudioCommits();

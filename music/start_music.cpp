@@ -1,0 +1,34 @@
+// StartMusic: the one call that starts an embedded tune on the audio device.
+#include "assets/assets.h"  // LockRawData, RawDataSize: the tune's bytes
+#include "mixer/mixer.h"
+#include "music/music.h"
+#include "platform/platform.h"  // the audio device and thread priority
+#include "stream/stream.h"
+
+// Constants ------------------------------------------------------------------
+
+static const int32_t kDemoOutputRate = 22050;
+
+// The platform's audio device as the mixer sees it.
+static const AudioDevice platformAudioDevice = {
+    AudioOpen, AudioPlayLoop, AudioPosition, AudioReset, AudioClose, RaiseThreadPriority, AudioCommit,
+};
+
+// Public functions -----------------------------------------------------------
+
+// Registers the memory stream, attaches it to the resource, opens the output
+// at 22050 Hz, loads the module and starts playback, in that order. False when
+// anything fails (no audio device, not an XM module): then nothing plays and
+// the Song, if one was loaded, is released again.
+bool StartMusic(uint16_t id) {
+    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+    const uint8_t* base = LockRawData(id);
+    uint32_t size = RawDataSize(id);
+    MemoryAttach(base, base && size <= uint32_t(INT32_MAX) ? int32_t(size) : 0);
+    UseAudioDevice(&platformAudioDevice);
+    OpenOutput(kDemoOutputRate);  // StartPlayback refuses when this failed
+    Song* song = LoadSong("");
+    if (StartPlayback(song)) return true;
+    if (song) FreeSong(song);
+    return false;
+}
