@@ -351,3 +351,88 @@ TEST_F(Resources, ShortPalettedStripIsNamed) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Texture creation in an offscreen Mesa context.
+#ifdef WOBIX_OSMESA
+#include <GL/osmesa.h>
+
+#include "platform/gl.h"
+
+// Mesa and LLVM keep their own allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa\nleak:libLLVM\nleak:libgallium\nleak:libglapi\nleak:libGLU\n";
+}
+
+namespace {
+
+uint8_t offscreen[64 * 64 * 4];
+
+bool OffscreenContext() {
+    static OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
+    static bool current = context && OSMesaMakeCurrent(context, offscreen, GL_UNSIGNED_BYTE, 64, 64);
+    return current;
+}
+
+int LevelParameter(int level, GLenum name) {
+    GLint value = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, name, &value);
+    return value;
+}
+
+TEST(CreateTexture, MipmappedRgba8WithLinearAndTrilinearFilters) {
+    ASSERT_TRUE(OffscreenContext());
+    struct Case {
+        const char* name;
+        int width, height;
+        int levelZeroWidth, levelZeroHeight, lastLevel;
+    };
+    const Case cases[] = {
+        {"sprite 64 x 64", 64, 64, 64, 64, 6},
+        {"photo 256 x 256", 256, 256, 256, 256, 8},
+        {"strip 5000 x 60 is rescaled", 5000, 60, 4096, 64, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes pixels((size_t)c.width * c.height * 4);
+        for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (uint8_t)(i * 7);
+        Bytes before = pixels;
+        uint32_t name = CreateTexture(pixels.data(), c.width, c.height);
+        ASSERT_NE(name, 0u);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ((uint32_t)bound, name);
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR);
+        GLint wrap = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+        EXPECT_EQ(wrap, GL_REPEAT);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_WIDTH), c.levelZeroWidth);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_HEIGHT), c.levelZeroHeight);
+        EXPECT_EQ(LevelParameter(c.lastLevel, GL_TEXTURE_WIDTH), 1);
+        EXPECT_EQ(LevelParameter(c.lastLevel, GL_TEXTURE_HEIGHT), 1);
+        EXPECT_TRUE(pixels == before) << "the caller's buffer changed";
+    }
+}
+
+TEST(CreateTexture, SlotsOutsideTheTablesAreIgnored) {
+    ASSERT_TRUE(OffscreenContext());
+    TextureSet before = Textures();
+    CreatePhotoTexture(0);
+    CreatePhotoTexture(7);
+    CreateStripTexture(0);
+    CreateStripTexture(11);
+    EXPECT_EQ(memcmp(&before, &Textures(), sizeof before), 0);
+    BuildParticleSprite();
+    EXPECT_NE(Textures().sprite, 0u);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 64);
+}
+
+}  // namespace
+#endif

@@ -1,6 +1,15 @@
-# Scene rendering: timelines, quads and particle maths; one frame over the headless back end.
+# Scene rendering: timelines, quads and particle maths; one frame over the
+# headless back end; the drawing routines in an offscreen Mesa context when
+# OSMesa is there (it must come first on the link line so that the GL calls,
+# GLU's included, reach it).
+find_library(OSMESA_LIBRARY OSMesa)
 if(TARGET wobix_scene AND TARGET wobix_platform_headless)
-  wobix_add_test(scene_test LIBS wobix_scene wobix_platform_headless)
+  if(OSMESA_LIBRARY)
+    wobix_add_test(scene_test LIBS ${OSMESA_LIBRARY} wobix_scene wobix_platform_headless)
+    target_compile_definitions(scene_test PRIVATE WOBIX_OSMESA)
+  else()
+    wobix_add_test(scene_test LIBS wobix_scene wobix_platform_headless)
+  endif()
 endif()
 
 # Frames drawn offscreen at chosen clock values, checked pixel by pixel.

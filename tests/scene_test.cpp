@@ -397,3 +397,173 @@ TEST_F(Frame, OriginsResetOnlyPastTheCycleEnds) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The drawing routines in an offscreen Mesa context: the state they leave,
+// the projections, and what reaches the colour and depth buffers.
+#ifdef WOBIX_OSMESA
+#include <GL/osmesa.h>
+
+#include "assets/assets.h"
+#include "platform/gl.h"
+
+// Mesa and LLVM keep their own allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa\nleak:libLLVM\nleak:libgallium\nleak:libglapi\nleak:libGLU\n";
+}
+
+namespace {
+
+uint8_t offscreen[800 * 600 * 4];
+
+bool OffscreenContext() {
+    static OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
+    static bool current = context && OSMesaMakeCurrent(context, offscreen, GL_UNSIGNED_BYTE, 800, 600);
+    return current;
+}
+
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(OffscreenContext());
+        // The shell's initial state.
+        glViewport(0, 0, 800, 600);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // A texture of one colour (RGBA bytes).
+    uint32_t SolidTexture(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        std::vector<uint8_t> pixels((size_t)width * height * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = r;
+            pixels[i + 1] = g;
+            pixels[i + 2] = b;
+            pixels[i + 3] = a;
+        }
+        return CreateTexture(pixels.data(), width, height);
+    }
+    static const uint8_t* At(int x, int y) {
+        glFinish();
+        return offscreen + 4 * (y * 800 + x);
+    }
+    static float DepthAt(int x, int y) {
+        float depth = -1.0f;
+        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        return depth;
+    }
+    static int Integer(GLenum name) {
+        GLint value = -1;
+        glGetIntegerv(name, &value);
+        return value;
+    }
+};
+
+TEST_F(Drawing, ScreenQuadsLeaveBlendingOffAndTexturingOn) {
+    uint32_t texture = SolidTexture(4, 2, 200, 10, 10, 255);
+    DrawBackground(texture);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), (int)texture);
+    EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+    EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 1);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_FLOAT_EQ(projection[0], 2.0f / 800.0f);
+    EXPECT_FLOAT_EQ(projection[5], 2.0f / 600.0f);
+    EXPECT_FLOAT_EQ(projection[12], -1.0f);
+    EXPECT_FLOAT_EQ(projection[13], -1.0f);
+    // The background covers every corner.
+    const int corners[4][2] = {{0, 0}, {799, 0}, {0, 599}, {799, 599}};
+    for (const auto& corner : corners) EXPECT_EQ(At(corner[0], corner[1])[0], 200) << corner[0] << "," << corner[1];
+}
+
+TEST_F(Drawing, PerspectiveIsMirroredLeftToRight) {
+    SetPerspectiveProjection(60.0f);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    double cotangent = 1.0 / tan(30.0 * M_PI / 180.0);
+    EXPECT_NEAR(projection[0], cotangent / (double)(-4.0f / 3.0f), 1e-5);
+    EXPECT_LT(projection[0], 0.0f);
+    EXPECT_NEAR(projection[5], cotangent, 1e-5);
+    EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+}
+
+TEST_F(Drawing, PhotoWithAlphaZeroShowsNothingButClearsDepth) {
+    uint32_t texture = SolidTexture(4, 4, 255, 255, 255, 255);
+    glClearDepth(0.25);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+    DrawPhoto(texture, 256, 192, 0.0f);
+    EXPECT_EQ(At(600, 400)[0], 0);
+    EXPECT_FLOAT_EQ(DepthAt(10, 10), 1.0f);  // outside the quad: cleared
+    float colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[3], 0.0f);
+    // Alpha 1: the quad spans x 472..727 and y 304..495, centred on (600, 400).
+    DrawPhoto(texture, 256, 192, 1.0f);
+    EXPECT_EQ(At(472, 304)[0], 255);
+    EXPECT_EQ(At(727, 495)[0], 255);
+    EXPECT_EQ(At(471, 400)[0], 0);
+    EXPECT_EQ(At(728, 400)[0], 0);
+    EXPECT_EQ(At(600, 303)[0], 0);
+    EXPECT_EQ(At(600, 496)[0], 0);
+}
+
+TEST_F(Drawing, StripAtMinus4200EndsAtTheRightEdge) {
+    uint32_t texture = SolidTexture(5000, 60, 255, 255, 255, 255);
+    DrawStrip(texture, -4200, 0);
+    EXPECT_EQ(At(0, 0)[0], 255);
+    EXPECT_EQ(At(799, 59)[0], 255);
+    EXPECT_EQ(At(400, 60)[0], 0);  // 60 pixels high
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawStrip(texture, -4201, 0);
+    EXPECT_EQ(At(799, 30)[0], 0);  // one pixel further left leaves the last column empty
+    EXPECT_EQ(At(798, 30)[0], 255);
+}
+
+TEST_F(Drawing, ParticlePassWritesNoDepthAndRestoresTheBlendFunction) {
+    InitFieldOnce();
+    BuildParticleSprite();
+    SetPerspectiveProjection(60.0f);
+    const Camera& camera = SceneCamera();
+    gluLookAt(camera.eye.x, camera.eye.y, camera.eye.z, camera.centre.x, camera.centre.y, camera.centre.z, 0, 1, 0);
+    DrawParticleField(0);
+    EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_TRUE);
+    EXPECT_EQ(Integer(GL_BLEND_SRC), GL_SRC_ALPHA);
+    EXPECT_EQ(Integer(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), (int)Textures().sprite);
+    EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 1);
+    // Depth writes were off: the depth buffer is still cleared everywhere.
+    std::vector<float> depth(800 * 600);
+    glReadPixels(0, 0, 800, 600, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    for (float value : depth) ASSERT_EQ(value, 1.0f);
+    // The rays start at world (-20, 10): through the mirrored view, right of and above the centre.
+    EXPECT_EQ(At(608, 404)[0], 255);
+    EXPECT_LT(At(192, 404)[0], 128);
+}
+
+TEST_F(Drawing, ScreenQuadIsNeverHiddenByDepthLeftBefore) {
+    uint32_t texture = SolidTexture(4, 4, 0, 0, 180, 255);
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);  // as near as depth gets
+    glClearDepth(1.0);
+    DrawBackground(texture);
+    EXPECT_EQ(At(400, 300)[2], 180);
+    EXPECT_EQ(At(0, 0)[2], 180);
+}
+
+}  // namespace
+#endif
