@@ -180,6 +180,7 @@ bool LoadXm(Song* song, Stream* stream);
 //   "instrument 3 declares 17 samples; at most 16"
 //   "instrument 3 sample 2 declares 90000 bytes of data; the whole file has 12082"
 //   "out of memory"
+//   "nothing to read" (LoadXm given no Song or no Stream)
 const char* LoadXmFailure();
 // Releases everything the Song owns and the Song itself (allocated with new Song{}).
 void ReleaseSong(Song* song);

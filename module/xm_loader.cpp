@@ -381,10 +381,18 @@ bool LoadXm(Song* song, Stream* stream) {
         if (!MakeEmptyPattern(&song->patterns[p], 64, song->channelCount)) return Fail("out of memory");
 
     if (song->instrumentCount == 0) return true;
+    // Every instrument takes at least its first 29 bytes from the file, so a
+    // count beyond what the rest of the file can hold is cut short anyway: the
+    // array needs no more entries than that (a 32767 claimed by a small file
+    // costs nothing), and the read below stops at the same instrument.
+    const int32_t declared = song->instrumentCount;
+    const int64_t room = (reader.fileSize - StreamTell(stream)) / kInstrumentStartBytes + 1;
+    song->instrumentCount = int16_t(std::min<int64_t>(declared, room));
     song->instruments = static_cast<Instrument*>(Allocate(size_t(song->instrumentCount), sizeof(Instrument)));
     if (!song->instruments) return Fail("out of memory");
     for (int32_t i = 0; i < song->instrumentCount; ++i)
         if (!ReadInstrument(&song->instruments[i], i)) return false;
+    if (song->instrumentCount < declared) return Fail("instrument %d is cut short", song->instrumentCount + 1);
     return true;
 }
 

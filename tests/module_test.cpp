@@ -834,6 +834,17 @@ TEST(XmSamples, OddSixteenBitByteCountDoesNotShiftTheNextSample) {
 
 // Damaged and absurd files -----------------------------------------------------------
 
+TEST(XmDamage, AbsurdInstrumentCountIsCutShortAtTheFirstMissing) {
+    for (uint16_t count : {3, 100, 30000, 32767}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> bytes = WriteXm(SmallModule());
+        PutU16(bytes, kInstrumentCountAt, count);
+        std::string failure;
+        EXPECT_EQ(Load(bytes, &failure), nullptr);
+        EXPECT_EQ(failure, "instrument 3 is cut short");
+    }
+}
+
 TEST(XmDamage, SampleDeclaringMoreThanTheFileIsRefused) {
     const std::vector<uint8_t> good = WriteXm(SmallModule());
     XmModule module = SmallModule();
