@@ -14,6 +14,10 @@ static const char kUsage[] =
     "usage: wobix-xm <command> [arguments]\n"
     "commands:\n"
     "  info FILE.xm    print the loaded module as one JSON object\n"
+    "  render FILE.xm -o OUT.wav [--rate HZ] [--seconds S]\n"
+    "                  the demo's sound as a 16-bit stereo WAV (44100 Hz, the song's length)\n"
+    "  play FILE.xm [--loop] [--rate HZ]\n"
+    "                  play on the audio device; q or Ctrl-C stops\n"
     "  help            print this text\n";
 
 // Helpers ------------------------------------------------------------------------
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     }
     const char* command = argv[1];
     if (std::strcmp(command, "info") == 0) return RunInfo(argc - 1, argv + 1);
+    if (std::strcmp(command, "render") == 0) return RunRender(argc - 1, argv + 1);
+    if (std::strcmp(command, "play") == 0) return RunPlay(argc - 1, argv + 1);
     if (std::strcmp(command, "help") == 0 || std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
