@@ -11,6 +11,16 @@
 // Threads: everything here runs on the thread that runs MixBlock; the channel
 // table has no lock.
 // Not done here: mixing (mixer/), loading (module/).
+//
+// Safe on any Song, also one the loader would refuse: only the first 32
+// channels play; a song with no played orders plays nothing; a restart
+// position outside the played orders continues at 0; an order naming a
+// missing pattern, a pattern without rows and a row beyond a pattern's end
+// (a break to a row the pattern lacks) play nothing for one row and move on
+// to the next order position. Notes 97..254 are no note. Periods, panning and
+// envelope levels saturate at the int32 range instead of overflowing, and the
+// frequency stays within 100 Hz .. outputRate x 2^31 - 1.
+// Stereo: panning 0 is the left output value (targetLeft), 255 the right.
 #pragma once
 
 #include <cstdint>
