@@ -1,15 +1,40 @@
-// Scene rendering without GL: the clocks and their wrap, the photo and strip
-// timelines, the quads' geometry, the particle generator and motion, and one
-// frame of the loop over the headless back end (GL calls go to the no-op
-// dispatch there, so only clocks, messages and the swap are observed).
+// Scene rendering: the clocks and their wrap, the photo and strip timelines,
+// the quads' geometry, the particle generator and motion, one frame of the
+// loop over the headless back end (only clocks, messages and the swap are
+// observed there), and the drawing routines in an offscreen Mesa context.
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/headless/headless.h"
+
+// Every C++ allocation of the test program is counted, so a test can see that
+// drawing a frame makes none. Not under the sanitizers, which own operator new.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WOBIX_COUNTS_ALLOCATIONS 0
+static long allocationCount = 0;
+#else
+#define WOBIX_COUNTS_ALLOCATIONS 1
+static long allocationCount = 0;
+void* operator new(size_t size) {
+    allocationCount++;
+    void* block = malloc(size ? size : 1);
+    if (!block) abort();
+    return block;
+}
+// Not inlined: GCC would otherwise pair the malloc above with a free it
+// inlines elsewhere and warn about a mismatch that is not one.
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept {
+    free(block);
+}
+#endif
 
 namespace {
 
@@ -553,6 +578,25 @@ TEST_F(Drawing, ParticlePassWritesNoDepthAndRestoresTheBlendFunction) {
     // The rays start at world (-20, 10): through the mirrored view, right of and above the centre.
     EXPECT_EQ(At(608, 404)[0], 255);
     EXPECT_LT(At(192, 404)[0], 128);
+}
+
+TEST_F(Drawing, AFrameAllocatesNothing) {
+    if (!WOBIX_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without sanitizers";
+    InitFieldOnce();
+    BuildParticleSprite();
+    // Mesa compiles its shaders (in C++) the first time it meets a state: one
+    // frame with a cross-fade first, then frames at other times are counted.
+    auto frame = [](int32_t time) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawSceneBase(time);
+        DrawPhotoTimeline(time);
+        DrawStripTimeline(StripPosition(time));
+    };
+    frame(7000);
+    long before = allocationCount;
+    const int32_t times[] = {0, 7001, 33001, -3000, 130951, 12345};
+    for (int32_t time : times) frame(time);
+    EXPECT_EQ(allocationCount - before, 0);
 }
 
 TEST_F(Drawing, ScreenQuadIsNeverHiddenByDepthLeftBefore) {
