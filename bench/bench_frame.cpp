@@ -32,10 +32,12 @@ void* operator new(size_t size) {
     if (!block) abort();
     return block;
 }
-void operator delete(void* block) noexcept {
+// Not inlined: GCC would otherwise pair the malloc above with a free it
+// inlines elsewhere and warn about a mismatch that is not one.
+[[gnu::noinline]] void operator delete(void* block) noexcept {
     free(block);
 }
-void operator delete(void* block, size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept {
     free(block);
 }
 
