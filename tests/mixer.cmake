@@ -13,3 +13,10 @@ if(TARGET wobix-xm AND TARGET wobix_platform_headless AND TARGET wobix_music)
                  wobix_platform_headless wobix_xmwrite)
   add_dependencies(mixer_tool_test wobix-xm)
 endif()
+# End to end: the running demo's sound, captured through SDL's disk audio
+# driver, equals wobix-xm render of the embedded tune.
+if(WOBIX_DEMO AND TARGET wobix AND TARGET wobix-xm)
+  add_test(NAME mixer_audio_capture COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/audio_capture.sh
+           $<TARGET_FILE:wobix> $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(mixer_audio_capture PROPERTIES LABELS no-sanitizer TIMEOUT 120)
+endif()
