@@ -20,3 +20,9 @@ if(WOBIX_DEMO AND TARGET wobix AND TARGET wobix-xm)
            $<TARGET_FILE:wobix> $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR})
   set_tests_properties(mixer_audio_capture PROPERTIES LABELS no-sanitizer TIMEOUT 120)
 endif()
+# StartMusic over the headless back end (the music start-up joins mixer,
+# loader, assets and the platform's audio device).
+if(TARGET wobix_music AND TARGET wobix_platform_headless)
+  wobix_add_test(start_music_test LIBS wobix_music wobix_assets wobix_engine wobix_mixer wobix_module wobix_stream
+                 wobix_platform_headless wobix_xmwrite LABELS threads)
+endif()
