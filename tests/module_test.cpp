@@ -2,6 +2,8 @@
 // samples) and the bounds it adds for damaged and absurd files. Modules are
 // built here with xmwrite, and damaged with byte edits after writing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -973,6 +975,36 @@ TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
     std::string failure;
     EXPECT_EQ(Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(thirdHeaderAt) + 10), &failure), nullptr);
     EXPECT_EQ(failure, "instrument 1 is cut short");
+}
+
+// Loads the bytes in a process whose address space ends 8 MiB above what it
+// uses now; exits 0 when the load is refused as out of memory.
+[[noreturn]] void LoadWithLittleMemoryLeft(const std::vector<uint8_t>& bytes) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(3);
+    std::fclose(statm);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(8) << 20);
+    const rlimit cap = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(4);
+    std::string failure;
+    SongPtr song = Load(bytes, &failure);
+    std::_Exit(!song && failure == "out of memory" ? 0 : 5);
+}
+
+// A failed allocation is a refused load, not a crash: a child process with its
+// address space limited loads a module whose sample needs more than is left.
+TEST(XmDamage, FailedAllocationIsARefusedLoad) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+#else
+    XmModule module = OneChannel({Rows(1, {})});
+    XmInstrument instrument;
+    instrument.samples = {Sample8(std::vector<int16_t>(8 << 20, 1))};
+    module.instruments = {instrument};
+    const std::vector<uint8_t> bytes = WriteXm(module);
+    EXPECT_EXIT(LoadWithLittleMemoryLeft(bytes), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(XmEmpty, SharedEmptyRecords) {
