@@ -1,0 +1,122 @@
+"""Compares the sound captured from the Windows demo's wave-out device with a
+reference rendering of the same tune (both signed 16-bit stereo at 22050 Hz;
+the capture resampled back from the 44100 Hz of the sound server).
+
+Wine's path to PulseAudio can drop out for a moment when the machine is busy:
+the recording then holds a short silence and the music resumes where it
+stopped. So the capture is compared in quarter-second pieces, each found in
+the reference near where the previous one ended:
+- the sound is the tune from its start: the first matching piece lies within
+  0.5 s of where it would be without dropouts;
+- at least half of the pieces match the reference with a normalised
+  correlation of 0.9 or more (after the resampling round trip a clean piece
+  scores above 0.99; a piece that holds a dropout scores lower, and on a
+  machine busy with other builds up to 40 % of the pieces held one);
+- the pieces follow the tune forward, never back (a ring buffer that is not
+  refilled would replay sound from two seconds earlier), and cover at least
+  70 % of the captured time;
+- left is left and right is right, at the reference's level within 1.5 dB.
+
+usage: windows_sound.py CAPTURE.wav REFERENCE(.wav|.raw)
+"""
+import sys
+import wave
+
+import numpy as np
+
+RATE = 22050
+PIECE = RATE // 4
+LOUD = 100  # above the capture's noise floor (a few units) and below any music
+
+
+def load(path):
+    with open(path, "rb") as f:
+        head = f.read(4)
+    if head == b"RIFF":
+        with wave.open(path) as w:
+            if (w.getframerate(), w.getsampwidth(), w.getnchannels()) != (RATE, 2, 2):
+                sys.exit("%s: not 16-bit stereo at %d Hz" % (path, RATE))
+            data = w.readframes(w.getnframes())
+    else:
+        data = open(path, "rb").read()
+    return np.frombuffer(data[: len(data) // 4 * 4], dtype="<i2").reshape(-1, 2).astype(float)
+
+
+def best_match(piece, reference, low, high):
+    """The offset in reference[low:high] where piece fits best, and the normalised correlation there."""
+    low, high = max(low, 0), min(high, len(reference) - len(piece))
+    if high <= low:
+        return low, 0.0
+    part = reference[low : high + len(piece)]
+    size = 1 << int(np.ceil(np.log2(len(part) + len(piece))))
+    products = np.fft.irfft(np.fft.rfft(part, size) * np.conj(np.fft.rfft(piece, size)), size)[: high - low + 1]
+    energy = np.sqrt(np.maximum(np.convolve(part**2, np.ones(len(piece)), "valid")[: high - low + 1], 1e-9))
+    scores = products / (energy * max(np.sqrt((piece**2).sum()), 1e-9))
+    k = int(np.argmax(scores))
+    return low + k, float(scores[k])
+
+
+def main():
+    capture, reference = load(sys.argv[1]), load(sys.argv[2])
+    loud = np.nonzero(np.abs(capture).max(axis=1) > LOUD)[0]
+    if len(loud) == 0:
+        sys.exit("FAIL the capture is silent")
+    capture = capture[loud[0] : loud[-1] + 1]
+    seconds = len(capture) / RATE
+    failures = []
+
+    def check(name, ok, detail):
+        print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+        if not ok:
+            failures.append(name)
+
+    check("at least 5 s of sound captured", seconds >= 5, "%.1f s" % seconds)
+    mono_capture, mono_reference = capture.mean(axis=1), reference.mean(axis=1)
+    matches = []  # (capture offset, reference offset, score)
+    expected = 0
+    for start in range(0, len(capture) - PIECE + 1, PIECE):
+        piece = mono_capture[start : start + PIECE]
+        if np.abs(piece).max() <= LOUD:
+            continue  # a dropout's silence
+        # Two and a half seconds back (a replayed ring) up to one ahead.
+        at, score = best_match(piece, mono_reference, expected - 5 * RATE // 2, expected + RATE)
+        matches.append((start, at, score))
+        expected = at + PIECE if score >= 0.9 else expected + PIECE
+    good = [m for m in matches if m[2] >= 0.9]
+    print("     %d pieces of 0.25 s, %d match; scores: median %.4f, lowest %.4f" %
+          (len(matches), len(good), np.median([m[2] for m in matches]), min(m[2] for m in matches)))
+    first = good[0] if good else (0, -RATE, 0)
+    check("the sound starts with the tune's start", first[0] < 2 * RATE and abs(first[1] - first[0]) <= RATE // 2,
+          "the first matching piece, at %.2f s of the capture, is %.2f s of the tune" % (first[0] / RATE, first[1] / RATE))
+    check("half of the pieces match the reference", len(good) >= 0.5 * len(matches),
+          "%d of %d" % (len(good), len(matches)))
+    backward = [(a, b) for a, b in zip(good, good[1:]) if b[1] <= a[1]]
+    check("the tune plays forward, never replayed", not backward,
+          "capture %.2f s goes back to %.2f s of the tune" % ((backward[0][1][0] / RATE, backward[0][1][1] / RATE)
+                                                               if backward else (0, 0)))
+    covered = (good[-1][1] - good[0][1] + PIECE) / RATE if good else 0
+    check("the pieces cover 70 % of the captured time", covered >= 0.7 * seconds,
+          "%.1f s of the tune in %.1f s captured" % (covered, seconds))
+
+    # Stereo and level over the matching pieces.
+    c = np.concatenate([capture[s : s + PIECE] for s, _, _ in good]) if good else np.zeros((1, 2))
+    r = np.concatenate([reference[a : a + PIECE] for _, a, _ in good]) if good else np.zeros((1, 2))
+    same = [np.corrcoef(c[:, k], r[:, k])[0, 1] for k in (0, 1)]
+    check("each channel matches its reference channel", min(same) >= 0.9, "left %.3f, right %.3f" % tuple(same))
+    # The difference of the channels tells left from right (it flips its sign
+    # when they are swapped), wherever the tune pans its instruments.
+    side_capture, side_reference = c[:, 0] - c[:, 1], r[:, 0] - r[:, 1]
+    if np.sqrt((side_reference**2).mean()) > 0.05 * np.sqrt((r**2).mean()):
+        side = np.corrcoef(side_capture, side_reference)[0, 1]
+        check("left is left and right is right", side >= 0.8, "left minus right correlates %.3f" % side)
+    else:
+        print("note: the reference is almost mono; left and right cannot be told apart")
+    gain = 20 * np.log10(np.sqrt((c**2).sum() / max((r**2).sum(), 1e-9)))
+    check("the level of the reference within 1.5 dB", abs(gain) <= 1.5, "%.2f dB" % gain)
+    if "-v" in sys.argv:
+        for s, a, score in matches:
+            print("     capture %6.2f s  tune %6.2f s  %.4f" % (s / RATE, a / RATE, score))
+    sys.exit(1 if failures else 0)
+
+
+main()
