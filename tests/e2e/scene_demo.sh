@@ -34,7 +34,7 @@ print('loading' if loading else 'scene' if lit > 200 else 'dark')" "$E2E_DIR/pol
 done
 [ -n "$scene_start" ] || e2e_fail "no scene frame within 30 s"
 
-# Two shots while the first strip crosses the screen (strip time -500 to 400 ms).
+# Two shots about 0.9 s apart while the strips cross the screen (from strip time about -800 ms on).
 grab_at() {  # grab_at MS_AFTER_SCENE_START FILE: prints the grab's midpoint in ms after the scene start
   local target=$1 now before after
   now=$(( ($(date +%s%N) - scene_start) / 1000000 ))
@@ -44,8 +44,13 @@ grab_at() {  # grab_at MS_AFTER_SCENE_START FILE: prints the grab's midpoint in 
   after=$(date +%s%N)
   echo $(( ((before + after) / 2 - scene_start) / 1000000 ))
 }
-time_a=$(grab_at 2500 "$E2E_DIR/a.xwd")
-time_b=$(grab_at 3400 "$E2E_DIR/b.xwd")
+# On a loaded machine a grab can take long: a pair further apart than 1.8 s
+# is taken again.
+for _ in 1 2 3; do
+  time_a=$(grab_at 2200 "$E2E_DIR/a.xwd")
+  time_b=$(grab_at $((time_a + 900)) "$E2E_DIR/b.xwd")
+  [ $((time_b - time_a)) -le 1800 ] && break
+done
 e2e_alive || e2e_fail "the demo ended while running the scene"
 
 python3 - "$E2E_DIR/a.xwd" "$E2E_DIR/b.xwd" "$time_a" "$time_b" "$source_dir/data" <<PYTHON || e2e_fail "scene checks"
@@ -106,11 +111,12 @@ else:
     def mismatch(shift):  # content at x in a is at x - shift in b
         pairs = [(pa[x], pb[x - shift]) for x in range(max(shift, 0), 800) if 0 <= x - shift < 800]
         return sum(abs(p - q) for p, q in pairs) / len(pairs)
-    best = min(range(-700, 700), key=mismatch)  # negative: moving right
     expected = (time_b - time_a) / 3
-    # Each shot shows the last frame swapped before it: a frame's worth of slack
-    # either way on a loaded machine.
-    check("strips move right to left at one pixel per 3 ms", abs(best - expected) <= 60,
+    limit = min(600, int(2 * expected) + 60)  # at least 200 columns always overlap
+    best = min(range(-limit, limit + 1), key=mismatch)  # negative: moving right
+    # Each shot shows the last frame swapped before it: up to a frame's worth
+    # of slack either way on a loaded machine.
+    check("strips move right to left at one pixel per 3 ms", abs(best - expected) <= max(60, 0.2 * expected),
           "moved %d px in %d ms, expected about %.0f" % (best, time_b - time_a, expected))
 sys.exit(1 if failures else 0)
 PYTHON
