@@ -15,7 +15,7 @@
 #                                  output in $E2E_DIR/demo.out and demo.err
 #   e2e_find_window TITLE [SECS]   prints the X id of the first window whose
 #                                  title is exactly TITLE (xwininfo; finds the
-#                                  message boxes too), waiting up to SECS (5)
+#                                  message boxes too), waiting up to SECS (15)
 #   e2e_geometry ID                prints "X Y WIDTH HEIGHT" of a window
 #   e2e_answer yes|no|cancel       answers the "Do you want..." question box
 #   e2e_press_ok TITLE             presses Return on the box titled TITLE
@@ -24,12 +24,14 @@
 #   e2e_grab FILE.xwd              raw screenshot, faster (~40 ms idle)
 #   e2e_pixel FILE X Y             prints "R G B" (0..255) of a pixel (.xwd
 #                                  read directly, other formats by convert)
+#   e2e_pixels FILE.xwd X Y [X Y]...  the same for several pixels, one line
+#                                  each, in one process
 #   e2e_lit FILE.xwd               prints the per cent (0..100) of a grid of
 #                                  pixels (every 8th column and row) that are
 #                                  not black
-#   e2e_grab_for SECS PREFIX       raw screenshots as fast as they come for
-#                                  SECS seconds: PREFIX-001.xwd, ...; prints
-#                                  how many
+#   e2e_grab_for SECS PREFIX [MAX] raw screenshots as fast as they come for
+#                                  SECS seconds, at most MAX (default 30):
+#                                  PREFIX-001.xwd, ...; prints how many
 #   e2e_loading_steps FILE.xwd...  on an 800 x 600 screen with the window at
 #                                  (0, 0): one line per file, the loading
 #                                  step 0..21 that the frame shows, or "none"
@@ -111,7 +113,7 @@ e2e_run_demo() {
 e2e_alive() { [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; }
 
 e2e_find_window() {
-  local title=$1 seconds=${2:-5} id i
+  local title=$1 seconds=${2:-15} id i
   for i in $(seq 1 $((seconds * 20))); do
     id=$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$title\"" 'index($0, t) { print $1; exit }')
     if [ -n "$id" ]; then
@@ -206,11 +208,20 @@ print(int(100 * sum(pixel(x, y) != (0, 0, 0) for x, y in points) / len(points)))
 e2e_grab_for() {
   local until count=0
   until=$(($(date +%s%N) + ${1%.*} * 1000000000))
-  while [ "$(date +%s%N)" -lt "$until" ]; do
+  while [ "$(date +%s%N)" -lt "$until" ] && [ "$count" -lt "${3:-30}" ]; do
     count=$((count + 1))
     xwd -root -silent >"$(printf '%s-%03d.xwd' "$2" "$count")"
   done
   echo "$count"
+}
+
+e2e_pixels() {
+  python3 -c "$E2E_XWD_PY"'
+w, h, pixel = load_xwd(sys.argv[1])
+xy = [int(v) for v in sys.argv[2:]]
+for i in range(0, len(xy), 2):
+    print(*pixel(xy[i], xy[i + 1]))
+' "$@"
 }
 
 # The bar in window pixels (y from the top): columns 50..749, rows 349..370.

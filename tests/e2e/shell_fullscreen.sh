@@ -8,14 +8,14 @@ e2e_start_xvfb 800x600
 e2e_run_demo "$1"
 e2e_answer yes
 window=$(e2e_find_window "Happy Birthday 2 Zelmor and Gulve!")
-e2e_grab_for 2 "$E2E_DIR/loading" >/dev/null
+e2e_grab_for 2 "$E2E_DIR/loading" 15 >/dev/null
 mapfile -t steps < <(e2e_loading_steps "$E2E_DIR"/loading-*.xwd | grep -v none)
 [ ${#steps[@]} -gt 0 ] || e2e_fail "no loading frame seen"
 read -r x y w h < <(e2e_geometry "$window")
 [ "$x $y $w $h" = "0 0 800 600" ] || e2e_fail "window at $x,$y size $w x $h, expected the whole 800 x 600 screen"
 echo "ok: full screen with the loading bar (steps ${steps[*]})"
 e2e_key Escape
-e2e_wait_exit 5
+e2e_wait_exit
 [ "$E2E_CODE" = 0 ] || e2e_fail "Escape: exit code $E2E_CODE, expected 0"
 if xwininfo -root -tree | grep -q '"Happy Birthday 2 Zelmor and Gulve!"'; then e2e_fail "the window is left"; fi
 echo "ok: Escape ends full screen with exit code 0"

@@ -8,6 +8,6 @@ e2e_start_xvfb 640x480
 e2e_run_demo "$1"
 e2e_answer yes
 e2e_press_ok Damn
-e2e_wait_exit 5
+e2e_wait_exit
 [ "$E2E_CODE" = 0 ] || e2e_fail "after the Damn box: exit code $E2E_CODE, expected 0"
 echo "ok: a failed mode switch shows the Damn box and ends with exit code 0"

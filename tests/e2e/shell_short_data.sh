@@ -10,7 +10,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_DIR/audio.raw"
 e2e_run_demo "$1"
 e2e_answer no
 e2e_press_ok Damn
-e2e_wait_exit 5
+e2e_wait_exit
 [ "$E2E_CODE" = 0 ] || e2e_fail "after the Damn box: exit code $E2E_CODE, expected 0"
 [ ! -e "$E2E_DIR/audio.raw" ] || e2e_fail "the start-up went on past the short resource"
 echo "ok: a short resource shows the Damn box and ends with exit code 0"

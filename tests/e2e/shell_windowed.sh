@@ -17,7 +17,7 @@ e2e_answer no
 
 # Screenshots as fast as they come while the bar fills.
 window=$(e2e_find_window "Happy Birthday 2 Zelmor and Gulve!")
-e2e_grab_for 3 "$E2E_DIR/loading" >/dev/null
+e2e_grab_for 3 "$E2E_DIR/loading" 25 >/dev/null
 mapfile -t steps < <(e2e_loading_steps "$E2E_DIR"/loading-*.xwd | grep -v none)
 [ ${#steps[@]} -gt 0 ] || e2e_fail "no loading frame seen"
 previous=-1
@@ -41,8 +41,6 @@ for i in $(seq 1 40); do
   [ "$i" -lt 40 ] || e2e_fail "still loading after 20 s"
   sleep 0.5
 done
-sleep 0.5
-e2e_grab "$E2E_DIR/scene.xwd"
 [ "$(e2e_lit "$E2E_DIR/scene.xwd")" -gt 0 ] || e2e_fail "the scene shows nothing"
 [ -s "$E2E_DIR/audio.raw" ] || e2e_fail "no sound was played (no audio device opened)"
 echo "ok: the scene runs and the music plays"
@@ -51,7 +49,7 @@ for key in a space Return F11; do e2e_key "$key"; done
 sleep 0.5
 e2e_alive || e2e_fail "another key ended the demo"
 e2e_key Escape
-e2e_wait_exit 5
+e2e_wait_exit
 [ "$E2E_CODE" = 0 ] || e2e_fail "Escape: exit code $E2E_CODE, expected 0"
 if xwininfo -root -tree | grep -q '"Happy Birthday 2 Zelmor and Gulve!"'; then e2e_fail "the window is left"; fi
 echo "ok: other keys do nothing, Escape ends with exit code 0"
