@@ -3,7 +3,7 @@
 # screenshots once the loading bar is gone. Checks: the background fills the
 # screen the right way up (compared with the picture in data/107.tga, blocks
 # away from the photo area and the strips), the picture changes from frame to
-# frame, and the strips' lettering moves right to left at one pixel per 3 ms.
+# frame, and the strips' lettering moves right to left.
 #   scene_demo.sh DEMO SOURCE_DIR
 set -euo pipefail
 demo=$1
@@ -112,12 +112,14 @@ else:
         pairs = [(pa[x], pb[x - shift]) for x in range(max(shift, 0), 800) if 0 <= x - shift < 800]
         return sum(abs(p - q) for p, q in pairs) / len(pairs)
     expected = (time_b - time_a) / 3
-    limit = min(600, int(2 * expected) + 60)  # at least 200 columns always overlap
-    best = min(range(-limit, limit + 1), key=mismatch)  # negative: moving right
-    # Each shot shows the last frame swapped before it: up to a frame's worth
-    # of slack either way on a loaded machine.
-    check("strips move right to left at one pixel per 3 ms", abs(best - expected) <= max(60, 0.2 * expected),
-          "moved %d px in %d ms, expected about %.0f" % (best, time_b - time_a, expected))
+    best = min(range(-600, 601), key=mismatch)  # negative: moving right
+    # Each shot shows the last frame swapped before it, whose clock was read a
+    # frame or two earlier; on a loaded machine (a few frames per second) that
+    # is a good part of the motion, so the direction and a clear match are
+    # checked here, the speed by scene_frames.
+    check("strips move right to left", best > 20 and mismatch(best) < 0.7 * min(mismatch(0), mismatch(-best)),
+          "best shift %d px (mismatch %.0f; at 0: %.0f)" % (best, mismatch(best), mismatch(0)))
+    print("note: moved %d px in %d ms between the grabs (%.0f at one pixel per 3 ms)" % (best, time_b - time_a, expected))
 sys.exit(1 if failures else 0)
 PYTHON
 e2e_key Escape
