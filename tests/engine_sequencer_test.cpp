@@ -176,6 +176,30 @@ TEST_F(EngineTest, PatternLoopCounterCountsWhenABreakWins) {
     EXPECT_EQ(song.nextRow, 0);
 }
 
+// A break to a row the next pattern lacks plays nothing on that row (neither
+// its first row nor anything else), then the song moves on.
+TEST_F(EngineTest, RowBeyondThePatternPlaysNothing) {
+    int32_t instrument = AddInstrument();
+    int32_t first = AddPattern(1);
+    int32_t shorter = AddPattern(2);
+    int32_t after = AddPattern(1);
+    Put(first, 0, 0, 0, 0, 0, 13, 0x10);
+    Put(shorter, 0, 0, kC4, (uint8_t)instrument);
+    Put(after, 0, 1, kC4, (uint8_t)instrument);
+    Start();
+    Ticks(6);
+    for (int32_t tick = 0; tick < 6; tick++) {
+        Tick();
+        EXPECT_EQ(song.row, 10);
+        EXPECT_EQ(VoiceAt(0).sample, nullptr);
+        EXPECT_EQ(ChannelAt(0).updateFlags, 0);
+    }
+    Tick();
+    EXPECT_EQ(song.orderPosition, 2);
+    EXPECT_EQ(VoiceAt(1).sample, &SampleOf(instrument));
+    EXPECT_EQ(VoiceAt(0).sample, nullptr);
+}
+
 // A song with no played orders stays silent at order 0 without reading beyond the table.
 TEST_F(EngineTest, SongLengthZeroPlaysNothing) {
     AddPattern(2, false);
