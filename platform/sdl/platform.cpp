@@ -203,9 +203,10 @@ static int ShowBox(const char* text, const char* caption, const SDL_MessageBoxBu
 
 bool StartPlatform() {
     if (state.started) return true;
-    // Only the window system the session names is tried (SDL_VIDEODRIVER
+    // Only the window systems the session names are tried (SDL_VIDEODRIVER
     // overrides): probing others prints their own complaints.
-    if (!getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("WAYLAND_DISPLAY") ? "wayland" : "x11");
+    if (!getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
     // Without a display SDL falls back to its invisible "offscreen" driver and
     // everything "works"; only a real window system will do.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
