@@ -7,14 +7,17 @@ the recording then holds a short silence and the music resumes where it
 stopped. So the capture is compared in quarter-second pieces, each found in
 the reference near where the previous one ended:
 - the sound is the tune from its start: the first matching piece lies within
-  0.5 s of where it would be without dropouts;
-- at least half of the pieces match the reference with a normalised
-  correlation of 0.9 or more (after the resampling round trip a clean piece
-  scores above 0.99; a piece that holds a dropout scores lower, and on a
-  machine busy with other builds up to 40 % of the pieces held one);
+  1 s of where it would be without dropouts (Wine sometimes loses the first
+  half second of a stream on a busy machine);
+- at least a quarter of the pieces match the reference with a normalised
+  correlation of 0.9 or more: after the resampling round trip a clean piece
+  scores above 0.99 and sound that is not the tune (another rate, another
+  format, noise) about 0.3; a piece that holds a dropout scores lower, and
+  with six other builds running on the two cores up to 70 % of the pieces
+  held one;
 - the pieces follow the tune forward, never back (a ring buffer that is not
   refilled would replay sound from two seconds earlier), and cover at least
-  70 % of the captured time;
+  half of the captured time;
 - left is left and right is right, at the reference's level within 1.5 dB.
 
 usage: windows_sound.py CAPTURE.wav REFERENCE(.wav|.raw)
@@ -86,21 +89,23 @@ def main():
     print("     %d pieces of 0.25 s, %d match; scores: median %.4f, lowest %.4f" %
           (len(matches), len(good), np.median([m[2] for m in matches]), min(m[2] for m in matches)))
     first = good[0] if good else (0, -RATE, 0)
-    check("the sound starts with the tune's start", first[0] < 2 * RATE and abs(first[1] - first[0]) <= RATE // 2,
+    check("the sound starts with the tune's start", bool(good) and first[0] < 2 * RATE and abs(first[1] - first[0]) <= RATE,
           "the first matching piece, at %.2f s of the capture, is %.2f s of the tune" % (first[0] / RATE, first[1] / RATE))
-    check("half of the pieces match the reference", len(good) >= 0.5 * len(matches),
+    check("a quarter of the pieces match the reference", len(good) >= 0.25 * len(matches),
           "%d of %d" % (len(good), len(matches)))
     backward = [(a, b) for a, b in zip(good, good[1:]) if b[1] <= a[1]]
     check("the tune plays forward, never replayed", not backward,
           "capture %.2f s goes back to %.2f s of the tune" % ((backward[0][1][0] / RATE, backward[0][1][1] / RATE)
                                                                if backward else (0, 0)))
     covered = (good[-1][1] - good[0][1] + PIECE) / RATE if good else 0
-    check("the pieces cover 70 % of the captured time", covered >= 0.7 * seconds,
+    check("the pieces cover half of the captured time", covered >= 0.5 * seconds,
           "%.1f s of the tune in %.1f s captured" % (covered, seconds))
 
     # Stereo and level over the matching pieces.
-    c = np.concatenate([capture[s : s + PIECE] for s, _, _ in good]) if good else np.zeros((1, 2))
-    r = np.concatenate([reference[a : a + PIECE] for _, a, _ in good]) if good else np.zeros((1, 2))
+    if not good:
+        sys.exit(1)
+    c = np.concatenate([capture[s : s + PIECE] for s, _, _ in good])
+    r = np.concatenate([reference[a : a + PIECE] for _, a, _ in good])
     same = [np.corrcoef(c[:, k], r[:, k])[0, 1] for k in (0, 1)]
     check("each channel matches its reference channel", min(same) >= 0.9, "left %.3f, right %.3f" % tuple(same))
     # The difference of the channels tells left from right (it flips its sign
