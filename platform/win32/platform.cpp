@@ -14,6 +14,9 @@
 
 enum : int { kWindowWidth = 800, kWindowHeight = 600 };
 static const char kResourceType[] = "RAWDATA";
+// The records as the display and pixel-format calls expect them.
+static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA is a 156-byte record");
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "PIXELFORMATDESCRIPTOR is a 40-byte record");
 
 // State -------------------------------------------------------------------------------
 
