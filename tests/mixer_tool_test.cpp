@@ -263,7 +263,9 @@ TEST_F(Tool, BadArgumentsAndFilesGetOneClearLine) {
         ToolRun run = Xm(c.arguments);
         EXPECT_EQ(run.code, c.code) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
-        if (c.code == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name;
+        if (c.code == 1) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name;
+        }
         // The same line info gives for the same file.
         if (c.code == 1 && std::strncmp(c.name, "play", 4) != 0) {
             std::string file = c.arguments.substr(7, c.arguments.size() - 7 - wav.size());
