@@ -11,6 +11,7 @@
 #   windows_audio       the sound from the wave-out device through PulseAudio
 #                       against wobix-xm render of the embedded tune
 #   windows_silent      no audio device: the demo runs silently
+#   windows_xm          wobix-xm.exe render equals the Linux render; bad input
 # The Wine tests share the prefix, so they run one at a time (RESOURCE_LOCK).
 wobix_add_test(windows_position_test LIBS)
 
@@ -39,7 +40,9 @@ add_test(NAME windows_silent COMMAND ${windows_e2e}/windows_silent.sh ${wine_pre
 if(TARGET wobix-xm)
   add_test(NAME windows_audio COMMAND ${windows_e2e}/windows_audio.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD}
                                       $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR})
-  list(APPEND wine_tests windows_audio)
+  add_test(NAME windows_xm COMMAND ${windows_e2e}/windows_xm.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD}
+                                   $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR})
+  list(APPEND wine_tests windows_audio windows_xm)
 endif()
 set_tests_properties(${wine_tests} PROPERTIES LABELS "no-sanitizer;windows" TIMEOUT 180 FIXTURES_REQUIRED wobix_wine
                                               RESOURCE_LOCK wobix_wine)
