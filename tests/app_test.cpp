@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ struct ProcedureCase {
     bool postsClose;
     bool defaultProcessing;
 };
+
+// The test's name in listings instead of the record's bytes.
+void PrintTo(const ProcedureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ProcedureCase kProcedureCases[] = {
     {"EscapePostsClose", kMessageKeyDown, kKeyEscape, true, false},
@@ -189,6 +195,11 @@ struct PlacementCase {
     const char* placement;
 };
 
+// The test's name in listings instead of the record's bytes.
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const PlacementCase kPlacementCases[] = {
     {"Screen1024x768", 1024, 768, "PlaceMainWindowTopmost(112,84,800,600)"},
     {"OddSizesTruncate", 1025, 769, "PlaceMainWindowTopmost(112,84,800,600)"},
@@ -231,6 +242,11 @@ struct FatalCase {
     const char* box;
     const char* lastStep;
 };
+
+// The test's name in listings instead of the record's bytes.
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FatalCase kFatalCases[] = {
     {"ClassRegistration", BoxAnswer::No, 1024, 768, true, false, false, "ShowOkBox(OGL error :)|Damn|unowned)",
