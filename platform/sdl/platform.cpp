@@ -21,13 +21,14 @@ enum : int { kWindowWidth = 800, kWindowHeight = 600 };
 // Depth buffers to try, deepest first: X11 fixes the visual when the window is
 // made, and an impossible request fails right there.
 static const int kDepthChoices[] = {32, 24, 16, 0};
-// SDL's key codes that become the Win32 virtual-key codes the window procedure knows.
+// The key code of every key with no Win32 virtual-key code here (never 27 or 123).
 enum : uint32_t { kKeyOther = 0xFF };
 
-// The full-screen scaler: where the switched mode is larger than 800 x 600
-// (the window system picks the nearest mode it has), the program still draws
-// an 800 x 600 picture; it goes to an offscreen framebuffer of that size and
-// each swap stretches it over the whole drawable.
+// The full-screen scaler: the switched mode may be larger than 800 x 600 (the
+// window system picks the nearest mode it has), while the program draws an
+// 800 x 600 picture. In full screen the picture goes to an offscreen
+// framebuffer of that size and each swap stretches it over the whole
+// drawable (1:1 when the mode is exactly 800 x 600).
 struct Scaler {
     bool on;
     GLuint framebuffer;
