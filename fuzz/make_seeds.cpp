@@ -1,25 +1,17 @@
 // Writes the fuzzers' seed corpus: small modules made with xmwrite that reach
 // every part of the reader (packed and unpacked cells, 8- and 16-bit samples,
 // loops of each kind, envelopes, empty instruments, many channels, a cut-short
-// sample). Run at fuzz time into a build folder: no binary files are kept.
+// sample), and modules that play every effect and volume-column command,
+// jumps and loops, extreme pitches and sample offsets, for the whole-player
+// target. Run at fuzz time into a build folder: no binary files are kept.
 //
 // Use: make_seeds FOLDER
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_modules.h"
 #include "tools/xmwrite/xm_writer.h"
-
-static XmSample Sample(std::vector<int16_t> points, bool sixteenBit, uint8_t loopBits, uint32_t loopStart,
-                       uint32_t loopLength) {
-    XmSample sample;
-    sample.points = std::move(points);
-    sample.sixteenBit = sixteenBit;
-    sample.loopBits = loopBits;
-    sample.loopStart = loopStart;
-    sample.loopLength = loopLength;
-    return sample;
-}
 
 static XmModule Base(uint16_t channels) {
     XmModule module;
@@ -37,7 +29,8 @@ static XmModule Base(uint16_t channels) {
     module.patterns = {first, second};
     XmInstrument instrument;
     instrument.name = "inst";
-    instrument.samples = {Sample({0, 20, 40, 60, 40, 20}, false, 1, 1, 4), Sample({1000, -1000, 500}, true, 2, 0, 3)};
+    instrument.samples = {SeedSample({0, 20, 40, 60, 40, 20}, false, 1, 1, 4),
+                          SeedSample({1000, -1000, 500}, true, 2, 0, 3)};
     instrument.noteSampleMap[40] = 1;
     instrument.volumeEnvelope.points = {{0, 64}, {8, 32}, {16, 48}, {32, 0}};
     instrument.volumeEnvelope.flags = 7;
@@ -50,7 +43,7 @@ static XmModule Base(uint16_t channels) {
     instrument.vibratoDepth = 4;
     XmInstrument empty;
     XmInstrument last;
-    last.samples = {Sample({5, 4, 3, 2, 1, 0, -1}, false, 0, 0, 0)};
+    last.samples = {SeedSample({5, 4, 3, 2, 1, 0, -1}, false, 0, 0, 0)};
     module.instruments = {instrument, empty, last};
     return module;
 }
@@ -86,6 +79,21 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> cut = WriteXm(Base(3));
     cut.resize(cut.size() - 3);
     ok &= Save(folder, "cut-sample", cut);
+    ok &= Save(folder, "every-command", WriteXm(Playing(EveryCommand(), 8)));
+    XmModule amiga = Playing(EveryCommand(), 5);
+    amiga.flags = 0;  // the Amiga period table
+    ok &= Save(folder, "every-command-amiga", WriteXm(amiga));
+    XmModule jumping = Playing(JumpCommands(), 2);
+    jumping.orders = {0, 1, 0, 2};
+    jumping.restartPosition = 3;
+    XmPattern shortPattern;
+    shortPattern.rowCount = 1;
+    jumping.patterns.push_back(shortPattern);
+    ok &= Save(folder, "jumps", WriteXm(jumping));
+    ok &= Save(folder, "pitch-extremes", WriteXm(Playing(PitchCommands(), 4)));
+    XmModule amigaPitches = Playing(PitchCommands(), 4);
+    amigaPitches.flags = 0;
+    ok &= Save(folder, "pitch-extremes-amiga", WriteXm(amigaPitches));
     XmModule bare;
     bare.orders = {0};
     bare.patterns = {XmPattern{}};
