@@ -12,8 +12,6 @@
 static const float kOneOver255 = 1.0f / 255.0f;
 static const double kOneOver256 = 1.0 / 256.0;
 static const double kFractionUnit = 1.0 / 4294967296.0;  // 2^-32
-// A boundary this many points away or more is out of reach for one segment.
-static const int64_t kReachPoints = int64_t(1) << 24;
 
 // Helpers --------------------------------------------------------------------
 
@@ -177,10 +175,11 @@ static void MixVoice(Voice* voice, float* span, int32_t count) {
         if (distance <= 0) {
             segment = 0;
             atBoundary = true;
-        } else if ((distance >> 32) < kReachPoints && step != 0) {
-            uint64_t units = uint64_t(distance);
-            uint64_t frames = units / step + (units % step != 0 ? 1 : 0);
-            if (frames <= uint64_t(remaining)) {
+        } else if (step != 0) {
+            // Exact for every distance: a far loop end (2^24 points and more)
+            // is still reached within the span by a step large enough.
+            Fixed frames = (distance + Fixed(step) - 1) / Fixed(step);
+            if (frames <= Fixed(remaining)) {
                 segment = int32_t(frames);
                 atBoundary = true;
             }
