@@ -9,8 +9,9 @@ endif()
 # wobix-xm render and play run as a user runs them, with the golden render of
 # the embedded tune (refresh its hash whenever the tune or the sound changes).
 if(TARGET wobix-xm AND TARGET wobix_platform_headless AND TARGET wobix_music)
+  # threads: RenderEqualsTheDemosThreadedPlayback runs the mixing thread.
   wobix_add_test(mixer_tool_test LIBS wobix_music wobix_engine wobix_mixer wobix_module wobix_stream
-                 wobix_platform_headless wobix_xmwrite)
+                 wobix_platform_headless wobix_xmwrite LABELS threads)
   add_dependencies(mixer_tool_test wobix-xm)
 endif()
 # End to end: the running demo's sound, captured through SDL's disk audio
