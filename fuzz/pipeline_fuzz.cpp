@@ -8,8 +8,9 @@
 // sanitizers catch bad accesses, undefined behaviour and leaks; libFuzzer's
 // timeout catches a hang.
 //
-// fuzz-sources: stream/stream.cpp module/song.cpp module/xm_loader.cpp engine/sequencer.cpp engine/modulators.cpp
-// engine/voice_update.cpp mixer/output.cpp mixer/mix.cpp mixer/playback.cpp music/songs.cpp
+// fuzz-sources: stream/stream.cpp module/song.cpp module/xm_loader.cpp music/songs.cpp
+// fuzz-sources: engine/sequencer.cpp engine/modulators.cpp engine/voice_update.cpp
+// fuzz-sources: mixer/output.cpp mixer/mix.cpp mixer/playback.cpp
 #include <cstdio>
 #include <cstdlib>
 
