@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,14 @@ struct RateCase {
     int32_t rate;
 };
 
+// Readable parameters in test listings.
+void PrintTo(const ModuleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const RateCase kRates[] = {{"At8000Hz", 8000}, {"At22050Hz", 22050}, {"At44100Hz", 44100}};
 
 class WholePlayer : public ::testing::TestWithParam<std::tuple<ModuleCase, RateCase>> {};
@@ -144,6 +153,10 @@ const RegressionCase kRegressions[] = {
      8000},
 };
 
+void PrintTo(const RegressionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Regression : public ::testing::TestWithParam<RegressionCase> {};
 
 TEST_P(Regression, PlaysTwoSecondsKeepingEveryPromise) {
@@ -170,6 +183,10 @@ const FarEndCase kFarEndCases[] = {
     {"StepReachesTheEndOnTheLastFrame", uint32_t(((uint64_t(1) << 24) + 64 + 159) / 160), 161, true},
     {"StepStopsShortOfTheEnd", 1000, 160, false},
 };
+
+void PrintTo(const FarEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FarLoopEnd : public ::testing::TestWithParam<FarEndCase> {};
 
@@ -227,6 +244,10 @@ const VoiceCase kVoiceCases[] = {
     {"NoDirection", kLoopForward, 4, 5, 0, 1, 0, false},
     {"EmptySampleIsEndedUnread", 0, 0, 0, 0, 1, kForward, true},
 };
+
+void PrintTo(const VoiceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VoiceChecks : public ::testing::TestWithParam<VoiceCase> {};
 
