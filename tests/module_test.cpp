@@ -977,6 +977,7 @@ TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
     EXPECT_EQ(failure, "instrument 1 is cut short");
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Loads the bytes in a process whose address space ends 8 MiB above what it
 // uses now; exits 0 when the load is refused as out of memory.
 [[noreturn]] void LoadWithLittleMemoryLeft(const std::vector<uint8_t>& bytes) {
@@ -991,6 +992,7 @@ TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
     SongPtr song = Load(bytes, &failure);
     std::_Exit(!song && failure == "out of memory" ? 0 : 5);
 }
+#endif
 
 // A failed allocation is a refused load, not a crash: a child process with its
 // address space limited loads a module whose sample needs more than is left.
