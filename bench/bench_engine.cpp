@@ -39,22 +39,6 @@ void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
 
-static bool SilentOpen(int32_t) {
-    return true;
-}
-static void SilentPlay(const int16_t*, uint32_t) {}
-static uint64_t SilentPosition() {
-    return 0;
-}
-static void SilentNothing() {}
-static const AudioDevice kSilentDevice = {.open = SilentOpen,
-                                          .play = SilentPlay,
-                                          .position = SilentPosition,
-                                          .reset = SilentNothing,
-                                          .close = SilentNothing,
-                                          .raiseThreadPriority = nullptr,
-                                          .commit = nullptr};
-
 // Effects with work on every tick, one per channel in turn.
 static const uint8_t kEffects[][2] = {{0, 0x37},  {1, 0x02},  {3, 0x08},  {4, 0x8F},  {6, 0x01},  {7, 0x4F},
                                       {10, 0x12}, {25, 0x21}, {27, 0x32}, {29, 0x21}, {14, 0x93}, {17, 0x01}};
@@ -62,7 +46,7 @@ static const uint8_t kEffects[][2] = {{0, 0x37},  {1, 0x02},  {3, 0x08},  {4, 0x
 // Public functions ----------------------------------------------------------------
 static void BM_XmTick32Channels(benchmark::State& state) {
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    UseAudioDevice(&kSilentDevice);
+    UseAudioDevice(OfflineAudioDevice());
     if (!OpenOutput(22050)) {
         state.SkipWithError("output did not open");
         return;

@@ -17,27 +17,10 @@ namespace enginetest {
 
 constexpr int32_t kTestRate = 22050;
 
-// A device that opens and does nothing else: the engine only needs outputRate and the voices.
-inline bool SilentOpen(int32_t) {
-    return true;
-}
-inline void SilentPlay(const int16_t*, uint32_t) {}
-inline uint64_t SilentPosition() {
-    return 0;
-}
-inline void SilentNothing() {}
-inline const AudioDevice kSilentDevice = {.open = SilentOpen,
-                                          .play = SilentPlay,
-                                          .position = SilentPosition,
-                                          .reset = SilentNothing,
-                                          .close = SilentNothing,
-                                          .raiseThreadPriority = nullptr,
-                                          .commit = nullptr};
-
 // Opens the output at 22050 Hz, which also clears every voice.
 inline bool OpenTestOutput() {
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    UseAudioDevice(&kSilentDevice);
+    UseAudioDevice(OfflineAudioDevice());  // opens, plays nothing, runs no thread
     return OpenOutput(kTestRate);
 }
 
