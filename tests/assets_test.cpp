@@ -355,23 +355,15 @@ TEST_F(Resources, ShortPalettedStripIsNamed) {
 // ---------------------------------------------------------------------------
 // Texture creation in an offscreen Mesa context.
 #ifdef WOBIX_OSMESA
-#include <GL/osmesa.h>
-
 #include "platform/gl.h"
-
-// Mesa and LLVM keep their own allocations until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa\nleak:libLLVM\nleak:libgallium\nleak:libglapi\nleak:libGLU\n";
-}
+#include "tests/offscreen_gl.h"
 
 namespace {
 
 uint8_t offscreen[64 * 64 * 4];
 
 bool OffscreenContext() {
-    static OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
-    static bool current = context && OSMesaMakeCurrent(context, offscreen, GL_UNSIGNED_BYTE, 64, 64);
-    return current;
+    return MakeOffscreenContext(offscreen, 64, 64);
 }
 
 int LevelParameter(int level, GLenum name) {

@@ -427,24 +427,16 @@ TEST_F(Frame, OriginsResetOnlyPastTheCycleEnds) {
 // The drawing routines in an offscreen Mesa context: the state they leave,
 // the projections, and what reaches the colour and depth buffers.
 #ifdef WOBIX_OSMESA
-#include <GL/osmesa.h>
-
 #include "assets/assets.h"
 #include "platform/gl.h"
-
-// Mesa and LLVM keep their own allocations until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa\nleak:libLLVM\nleak:libgallium\nleak:libglapi\nleak:libGLU\n";
-}
+#include "tests/offscreen_gl.h"
 
 namespace {
 
 uint8_t offscreen[800 * 600 * 4];
 
 bool OffscreenContext() {
-    static OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
-    static bool current = context && OSMesaMakeCurrent(context, offscreen, GL_UNSIGNED_BYTE, 800, 600);
-    return current;
+    return MakeOffscreenContext(offscreen, 800, 600);
 }
 
 class Drawing : public ::testing::Test {
