@@ -1,9 +1,13 @@
 // The block mixer: MixVoices adds every sounding voice into a span of float
 // stereo frames, resampled by linear interpolation and volume-ramped, one
 // segment at a time; ConvertToPcm16 rounds and clips such a span to 16 bits.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>  // getenv: WOBIX_MIX_PATH forces a path
+#include <cstring>
 
+#include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
 
 // Constants ------------------------------------------------------------------
@@ -11,7 +15,6 @@
 // 1/255 in single precision (0x3B808081): volume to gain.
 static const float kOneOver255 = 1.0f / 255.0f;
 static const double kOneOver256 = 1.0 / 256.0;
-static const double kFractionUnit = 1.0 / 4294967296.0;  // 2^-32
 
 // Helpers --------------------------------------------------------------------
 
@@ -36,61 +39,85 @@ static inline void StorePosition(Voice* voice, Fixed position) {
     voice->positionFrac = uint32_t(raw);
 }
 
-// The linearly interpolated point at a 32.32 position (two's complement
-// wrapping is fine: positions in a segment lie between point 0 and loop end).
-static inline double PointAt(const int16_t* data, uint64_t position) {
-    uint32_t index = uint32_t(position >> 32);
-    double t = double(uint32_t(position)) * kFractionUnit;
-    double p0 = data[index];
-    double p1 = data[index + 1];
-    return p0 + (p1 - p0) * t;
-}
-
-static inline void Accumulate(float* frame, double value, double leftGain, double rightGain) {
-    frame[0] = float(double(frame[0]) + value * leftGain);
-    frame[1] = float(double(frame[1]) + value * rightGain);
-}
-
 // Fixed gains, two frames per round; an odd last frame by itself.
-static void MixConstant(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t step,
-                        bool backward, double leftGain, double rightGain) {
+static void MixConstant(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                        double leftGain, double rightGain) {
     int32_t pairs = frames / 2;
-    if (!backward) {
-        for (int32_t i = 0; i < pairs; i++, out += 4) {
-            double first = PointAt(data, position);
-            position += step;
-            double second = PointAt(data, position);
-            position += step;
-            Accumulate(out, first, leftGain, rightGain);
-            Accumulate(out + 2, second, leftGain, rightGain);
-        }
-    } else {
-        for (int32_t i = 0; i < pairs; i++, out += 4) {
-            double first = PointAt(data, position);
-            position -= step;
-            double second = PointAt(data, position);
-            position -= step;
-            Accumulate(out, first, leftGain, rightGain);
-            Accumulate(out + 2, second, leftGain, rightGain);
-        }
+    for (int32_t i = 0; i < pairs; i++, out += 4) {
+        double first = MixPointAt(data, position);
+        position += stride;
+        double second = MixPointAt(data, position);
+        position += stride;
+        MixAccumulate(out, first, leftGain, rightGain);
+        MixAccumulate(out + 2, second, leftGain, rightGain);
     }
-    if (frames & 1) Accumulate(out, PointAt(data, position), leftGain, rightGain);
+    if (frames & 1) MixAccumulate(out, MixPointAt(data, position), leftGain, rightGain);
 }
 
 // Running gains, one frame per round: each frame uses the gains in force,
 // then they move by one increment.
-static void MixRamp(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t step, bool backward,
+static void MixRamp(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
                     double* leftGain, double* rightGain, double leftIncrement, double rightIncrement) {
     double left = *leftGain;
     double right = *rightGain;
     for (int32_t i = 0; i < frames; i++, out += 2) {
-        Accumulate(out, PointAt(data, position), left, right);
-        position = backward ? position - step : position + step;
+        MixAccumulate(out, MixPointAt(data, position), left, right);
+        position += stride;
         left += leftIncrement;
         right += rightIncrement;
     }
     *leftGain = left;
     *rightGain = right;
+}
+
+// Rounds to nearest, halfway cases to even (the default rounding mode), and
+// clips; NaN (which no mix produces) gives 0 rather than an undefined cast.
+static void ConvertValues(int16_t* output, const float* input, int32_t count) {
+    for (int32_t i = 0; i < count; i++) output[i] = MixRoundToPcm16(input[i]);
+}
+
+// The mixing path in use: chosen from the processor (or WOBIX_MIX_PATH) at
+// the first mix, replaced by UseMixPath.
+static std::atomic<const MixKernels*> currentKernels{nullptr};
+
+static const MixKernels* KernelsOf(int32_t path) {
+    switch (path) {
+        case kMixPathScalar:
+            return &kScalarKernels;
+        case kMixPathSse2:
+            return &kSse2Kernels;
+        case kMixPathAvx2:
+            if (!kAvx2Kernels) return nullptr;
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") ? kAvx2Kernels : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+// The widest path the processor has, unless WOBIX_MIX_PATH names another one
+// it has (scalar, sse2 or avx2).
+static const MixKernels* DefaultKernels() {
+    const char* forced = std::getenv("WOBIX_MIX_PATH");
+    if (forced) {
+        for (int32_t path = 0; path < kMixPathCount; path++) {
+            const MixKernels* kernels = KernelsOf(path);
+            if (kernels && std::strcmp(forced, kernels->name) == 0) return kernels;
+        }
+    }
+    for (int32_t path = kMixPathCount - 1; path >= 0; path--) {
+        if (const MixKernels* kernels = KernelsOf(path)) return kernels;
+    }
+    return &kScalarKernels;
+}
+
+static const MixKernels* Kernels() {
+    const MixKernels* kernels = currentKernels.load(std::memory_order_acquire);
+    if (!kernels) {
+        kernels = DefaultKernels();
+        currentKernels.store(kernels, std::memory_order_release);
+    }
+    return kernels;
 }
 
 // Sets up a new ramp unless the one in progress still heads for the targets.
@@ -148,7 +175,7 @@ static int32_t MirrorPingPong(Fixed* position, int32_t direction, uint64_t loopS
 }
 
 // Mixes one voice over the span; see MixVoices.
-static void MixVoice(Voice* voice, float* span, int32_t count) {
+static void MixVoice(const MixKernels* kernels, Voice* voice, float* span, int32_t count) {
     const Sample* sample = voice->sample;
     const int16_t* data = sample->data;
     uint64_t loopStart = sample->loopStart;
@@ -200,29 +227,35 @@ static void MixVoice(Voice* voice, float* span, int32_t count) {
         double fixedRight = double(float(double(voice->targetRight) * double(kOneOver255)));
         double runningLeft = double(float(double(voice->currentLeft) * kOneOver256 * double(kOneOver255)));
         double runningRight = double(float(double(voice->currentRight) * kOneOver256 * double(kOneOver255)));
+        // Fixed gains of 0 add nothing to the frames (x + 0.0 is x for every
+        // value a span holds; only -0.0 would change, and no sum of +0.0 and
+        // products ever gives -0.0): such a segment only moves the position.
+        bool silent = !ramping && fixedLeft == 0.0 && fixedRight == 0.0;
         float* out = span + 2 * done;
         int32_t frames = segment;
         uint64_t cursor = uint64_t(int64_t(position));
-        if (frames > 0 && position < 0) {
+        uint64_t stride = backward ? uint64_t(0) - step : step;
+        if (frames > 0 && position < 0 && !silent) {
             // One unit before point 0 (a mirror at loopStart 0): the point
             // before the data stands in as the first point itself.
             double value = double(data[0]);
             if (ramping) {
-                Accumulate(out, value, runningLeft, runningRight);
+                MixAccumulate(out, value, runningLeft, runningRight);
                 runningLeft += double(voice->rampIncLeft);
                 runningRight += double(voice->rampIncRight);
             } else {
-                Accumulate(out, value, fixedLeft, fixedRight);
+                MixAccumulate(out, value, fixedLeft, fixedRight);
             }
             out += 2;
             frames--;
             cursor += step;
         }
         if (ramping) {
-            MixRamp(out, frames, data, cursor, step, backward, &runningLeft, &runningRight, double(voice->rampIncLeft),
-                    double(voice->rampIncRight));
-        } else if (frames > 0) {
-            MixConstant(out, frames, data, cursor, step, backward, fixedLeft, fixedRight);
+            if (frames > 0)
+                kernels->mixRamp(out, frames, data, cursor, stride, &runningLeft, &runningRight,
+                                 double(voice->rampIncLeft), double(voice->rampIncRight));
+        } else if (frames > 0 && !silent) {
+            kernels->mixConstant(out, frames, data, cursor, stride, fixedLeft, fixedRight);
         }
         Fixed travelled = Fixed(segment) * Fixed(step);
         position = backward ? position - travelled : position + travelled;
@@ -272,22 +305,59 @@ static void MixVoice(Voice* voice, float* span, int32_t count) {
 
 // Public functions -----------------------------------------------------------
 
+const MixKernels kScalarKernels = {"scalar", MixConstant, MixRamp, ConvertValues};
+
 void MixVoices(float* span, int32_t frameCount) {
     if (!span || frameCount <= 0) return;
+    const MixKernels* kernels = Kernels();
     Voice* voices = VoiceTable();
     for (int32_t i = 0; i < kVoiceCount; i++) {
-        if (voices[i].sample) MixVoice(&voices[i], span, frameCount);
+        if (voices[i].sample) MixVoice(kernels, &voices[i], span, frameCount);
     }
 }
 
 void ConvertToPcm16(int16_t* output, const float* input, int32_t frameCount) {
     if (!output || !input || frameCount <= 0) return;
-    int32_t values = 2 * frameCount;
-    for (int32_t i = 0; i < values; i++) {
-        // Round to nearest, halfway cases to even (the default rounding mode).
-        double value = std::nearbyint(double(input[i]));
-        if (value > 32767.0) value = 32767.0;
-        if (value < -32768.0) value = -32768.0;
-        output[i] = int16_t(value);
+    Kernels()->convert(output, input, 2 * frameCount);
+}
+
+int16_t MixRoundToPcm16(float input) {
+    // Round to nearest, halfway cases to even (the default rounding mode).
+    double value = std::nearbyint(double(input));
+    if (value > 32767.0) value = 32767.0;
+    if (value < -32768.0) value = -32768.0;
+    if (value != value) value = 0.0;
+    return int16_t(value);
+}
+
+bool MixPathAvailable(int32_t path) {
+    return KernelsOf(path) != nullptr;
+}
+
+bool UseMixPath(int32_t path) {
+    const MixKernels* kernels = KernelsOf(path);
+    if (!kernels) return false;
+    currentKernels.store(kernels, std::memory_order_release);
+    return true;
+}
+
+int32_t CurrentMixPath() {
+    const MixKernels* kernels = Kernels();
+    for (int32_t path = 0; path < kMixPathCount; path++) {
+        if (KernelsOf(path) == kernels) return path;
+    }
+    return kMixPathScalar;
+}
+
+const char* MixPathName(int32_t path) {
+    switch (path) {
+        case kMixPathScalar:
+            return kScalarKernels.name;
+        case kMixPathSse2:
+            return kSse2Kernels.name;
+        case kMixPathAvx2:
+            return "avx2";
+        default:
+            return "";
     }
 }

@@ -27,3 +27,7 @@ if(TARGET wobix_music AND TARGET wobix_platform_headless)
   wobix_add_test(start_music_test LIBS wobix_music wobix_assets wobix_engine wobix_mixer wobix_module wobix_stream
                  wobix_platform_headless wobix_xmwrite LABELS threads)
 endif()
+# Every mixing path this processor has against the scalar reference, bit for bit.
+if(TARGET wobix_mixer AND TARGET wobix_stream)
+  wobix_add_test(mixer_paths_test LIBS wobix_mixer wobix_stream)
+endif()

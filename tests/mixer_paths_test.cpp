@@ -1,0 +1,325 @@
+// The block mixer's wide paths against the scalar reference: the same voices
+// mixed on every path this processor has must give the same float frames and
+// the same voice state, bit for bit, and the same 16-bit values.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mixer/mixer.h"
+#include "stream/stream.h"
+
+namespace {
+
+bool NoOpen(int32_t) {
+    return true;
+}
+void NoPlay(const int16_t*, uint32_t) {}
+void NoReset() {}
+void NoClose() {}
+const AudioDevice kQuietDevice = {NoOpen, NoPlay, nullptr, NoReset, NoClose, nullptr, nullptr};
+
+void OpenAt(int32_t rate) {
+    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+    UseAudioDevice(&kQuietDevice);
+    ASSERT_TRUE(OpenOutput(rate));
+}
+
+// The wide paths this processor has (the reference itself is left out).
+std::vector<int32_t> WidePaths() {
+    std::vector<int32_t> paths;
+    for (int32_t path = kMixPathScalar + 1; path < kMixPathCount; path++)
+        if (MixPathAvailable(path)) paths.push_back(path);
+    return paths;
+}
+
+// A Sample over owned points: length points, the loop, and the guard point
+// at the loop end as the loader prepares it.
+struct OwnedSample {
+    std::vector<int16_t> points;
+    Sample sample = {};
+};
+
+void MakeSample(OwnedSample* s, std::mt19937_64& random, uint32_t length, uint8_t loopType, uint32_t loopStart,
+                uint32_t loopLength) {
+    s->points.assign(length + 8, 0);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    for (uint32_t i = 0; i < length; i++) s->points[i] = int16_t(value(random));
+    if (length > 1) {  // full-scale points, where the differences are largest
+        s->points[0] = -32768;
+        s->points[length - 1] = 32767;
+    }
+    s->sample = {};
+    s->sample.data = s->points.data();
+    s->sample.length = length;
+    s->sample.loopType = loopType;
+    s->sample.loopStart = loopStart;
+    s->sample.loopLength = loopLength;
+    s->sample.bitsPerPoint = 16;
+    uint32_t end = loopStart + loopLength;
+    if (loopType == kLoopForward) s->points[end] = s->points[loopStart];
+    if (loopType == kLoopPingPong) s->points[end] = s->points[end - 1];
+    if (loopType == kLoopNone) s->points[end] = 0;
+}
+
+// What a scenario varies: the kinds of step and where voices start.
+struct Scenario {
+    const char* name;
+    uint64_t smallestStep;  // 32.32
+    uint64_t largestStep;
+    bool nearBoundaries;   // start one to three steps before the boundary
+    bool retarget;         // new targets between calls: ramps start mid-block
+    bool pointBeforeData;  // ping-pong voices one unit before point 0
+};
+
+uint64_t RandomStep(std::mt19937_64& random, const Scenario& c) {
+    // Spread over the orders of magnitude between the smallest and the
+    // largest step, with an odd fraction so interpolation is exercised.
+    double low = std::log2(double(c.smallestStep));
+    double high = std::log2(double(c.largestStep));
+    double exponent = std::uniform_real_distribution<double>(low, high)(random);
+    uint64_t step = uint64_t(std::exp2(exponent));
+    if (step < c.smallestStep) step = c.smallestStep;
+    if (step > c.largestStep) step = c.largestStep;
+    return step | 1;
+}
+
+// Sets every voice from the random stream: samples of the three kinds, the
+// positions the voice invariants allow, volumes with ramps in progress.
+void RandomVoices(std::mt19937_64& random, const Scenario& c, std::vector<OwnedSample>& samples) {
+    auto pick = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
+    Voice* voices = VoiceTable();
+    for (int32_t i = 0; i < kVoiceCount; i++) {
+        Voice* v = &voices[i];
+        if (pick(8) == 0) {
+            v->sample = nullptr;  // idle
+            continue;
+        }
+        OwnedSample& s = samples[pick(samples.size())];
+        const Sample& sample = s.sample;
+        uint64_t loopStart = sample.loopStart;
+        uint64_t loopEnd = loopStart + sample.loopLength;
+        uint64_t step = RandomStep(random, c);
+        v->sample = &s.sample;
+        v->direction = (sample.loopType == kLoopPingPong && pick(2)) ? kBackward : kForward;
+        uint64_t position;
+        uint64_t lowest = v->direction == kBackward ? loopStart : 0;
+        if (c.nearBoundaries) {
+            uint64_t before = step * (1 + pick(3)) + pick(4096);
+            uint64_t boundary = (v->direction == kBackward ? loopStart : loopEnd) << 32;
+            position = v->direction == kBackward ? boundary + before : boundary - before;
+            uint64_t low = lowest << 32, high = (loopEnd << 32) - 1;
+            if (v->direction == kBackward ? position < boundary || position > high
+                                          : position > boundary || position < low)
+                position = low + pick(high - low + 1);
+        } else {
+            position = (lowest << 32) + pick(((loopEnd - lowest) << 32));
+        }
+        if (c.pointBeforeData && sample.loopType == kLoopPingPong && loopStart == 0 && pick(2)) {
+            position = ~uint64_t(0);  // one unit before point 0, going forward
+            v->direction = kForward;
+        }
+        v->positionInt = uint32_t(position >> 32);
+        v->positionFrac = uint32_t(position);
+        v->stepInt = uint32_t(step >> 32);
+        v->stepFrac = uint32_t(step);
+        v->targetLeft = int32_t(pick(4) == 0 ? 0 : pick(509));
+        v->targetRight = int32_t(pick(4) == 0 ? 0 : pick(509));
+        v->currentLeft = int32_t(pick(509 * 256));
+        v->currentRight = int32_t(pick(509 * 256));
+        v->rampRemaining = 0;
+        v->rampTargetLeft = v->targetLeft;
+        v->rampTargetRight = v->targetRight;
+        v->rampIncLeft = v->rampIncRight = 0.0f;
+        if (pick(3) == 0) {
+            // Silent and settled: a voice that only moves on.
+            v->targetLeft = v->targetRight = v->rampTargetLeft = v->rampTargetRight = 0;
+            v->currentLeft = v->currentRight = 0;
+        } else if (pick(2) == 0) {
+            // A ramp in progress, part of the way through.
+            v->rampRemaining = int32_t(1 + pick(RampLength()));
+            // Increments as a ramp set-up makes them: a volume difference
+            // times the single-precision 1/255 and 1/rampLength.
+            const double oneOver255 = double(std::bit_cast<float>(uint32_t(0x3B808081)));
+            v->rampIncLeft = float(double(int32_t(pick(1017)) - 508) * oneOver255 * double(RampReciprocal()));
+            v->rampIncRight = float(double(int32_t(pick(1017)) - 508) * oneOver255 * double(RampReciprocal()));
+        } else if (pick(2) == 0) {
+            v->currentLeft = 256 * v->targetLeft;  // settled: constant gains
+            v->currentRight = 256 * v->targetRight;
+        }
+    }
+}
+
+bool SameVoices(const Voice* a, const Voice* b, std::string* why) {
+    for (int32_t i = 0; i < kVoiceCount; i++) {
+        if (std::memcmp(&a[i], &b[i], sizeof(Voice)) != 0) {
+            *why = "voice " + std::to_string(i) + " differs";
+            return false;
+        }
+    }
+    return true;
+}
+
+// First index where two spans differ bit for bit, or -1.
+long FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return long(i);
+    return -1;
+}
+
+class PathsEqualTheReference : public testing::TestWithParam<Scenario> {};
+
+// Many random voice tables, each mixed over a run of calls of random length
+// (1 frame up to several blocks, odd and even) into spans already holding
+// sound, first on the reference path and then on every wide path.
+TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
+    const Scenario& c = GetParam();
+    OpenAt(22050);
+    const std::vector<int32_t> paths = WidePaths();
+    for (uint64_t seed = 1; seed <= 40; seed++) {
+        std::mt19937_64 random(seed * 7919 + std::hash<std::string>{}(c.name));
+        auto pick = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
+        std::vector<OwnedSample> samples(9);
+        uint32_t oneShot = 1 + uint32_t(pick(3000));
+        MakeSample(&samples[0], random, oneShot, kLoopNone, 0, oneShot);
+        MakeSample(&samples[1], random, 2, kLoopNone, 0, 2);
+        MakeSample(&samples[2], random, 4000, kLoopForward, 100 + uint32_t(pick(900)), 1 + uint32_t(pick(2900)));
+        MakeSample(&samples[3], random, 64, kLoopForward, 0, 1);  // a loop of one point
+        MakeSample(&samples[4], random, 5000, kLoopPingPong, uint32_t(pick(2000)), 1 + uint32_t(pick(2900)));
+        MakeSample(&samples[5], random, 16, kLoopPingPong, 0, 2);
+        MakeSample(&samples[6], random, 300, kLoopPingPong, 0, 300);
+        MakeSample(&samples[7], random, 8, kLoopPingPong, 3, 1);
+        MakeSample(&samples[8], random, 70000, kLoopForward, 0, 70000);  // beyond 16-bit indices
+        RandomVoices(random, c, samples);
+        std::vector<Voice> start(VoiceTable(), VoiceTable() + kVoiceCount);
+
+        // The calls: frame counts, span contents and retargets, fixed per seed.
+        const int calls = 6;
+        std::vector<int32_t> counts(calls);
+        std::vector<std::vector<float>> spans(calls);
+        std::vector<std::vector<int32_t>> targets(calls);
+        for (int k = 0; k < calls; k++) {
+            counts[k] = int32_t(pick(5) == 0 ? 1 + pick(3) : 1 + pick(1500));
+            spans[k].resize(2 * size_t(counts[k]));
+            for (float& value : spans[k]) value = float(int32_t(pick(200001)) - 100000) / 7.0f;
+            for (int32_t i = 0; i < kVoiceCount && c.retarget; i++)
+                targets[k].push_back(pick(3) == 0 ? int32_t(pick(509)) : -1);
+        }
+
+        auto run = [&](int32_t path, std::vector<std::vector<float>>* out, std::vector<Voice>* voices) {
+            ASSERT_TRUE(UseMixPath(path));
+            std::copy(start.begin(), start.end(), VoiceTable());
+            *out = spans;
+            for (int k = 0; k < calls; k++) {
+                for (int32_t i = 0; i < int32_t(targets[k].size()); i++)
+                    if (targets[k][i] >= 0) VoiceTable()[i].targetLeft = targets[k][i];
+                MixVoices((*out)[k].data(), counts[k]);
+            }
+            voices->assign(VoiceTable(), VoiceTable() + kVoiceCount);
+        };
+        std::vector<std::vector<float>> expected;
+        std::vector<Voice> expectedVoices;
+        run(kMixPathScalar, &expected, &expectedVoices);
+        for (int32_t path : paths) {
+            std::vector<std::vector<float>> got;
+            std::vector<Voice> gotVoices;
+            run(path, &got, &gotVoices);
+            for (int k = 0; k < calls; k++) {
+                long at = FirstDifference(got[k], expected[k]);
+                ASSERT_EQ(at, -1) << MixPathName(path) << " seed " << seed << " call " << k << " value " << at << ": "
+                                  << got[k][size_t(at)] << " vs " << expected[k][size_t(at)];
+            }
+            std::string why;
+            ASSERT_TRUE(SameVoices(gotVoices.data(), expectedVoices.data(), &why))
+                << MixPathName(path) << " seed " << seed << ": " << why;
+        }
+    }
+    ASSERT_TRUE(UseMixPath(kMixPathScalar));
+}
+
+const uint64_t kUnit = 1;            // 2^-32 of a point
+const uint64_t kPoint = 1ull << 32;  // one point
+INSTANTIATE_TEST_SUITE_P(Voices, PathsEqualTheReference,
+                         testing::Values(Scenario{"tinySteps", kUnit, kPoint / 64, false, false, false},
+                                         Scenario{"musicalSteps", kPoint / 8, 8 * kPoint, false, false, false},
+                                         Scenario{"hugeSteps", 8 * kPoint, kPoint << 14, false, false, false},
+                                         Scenario{"allStepsNearBoundaries", kUnit, kPoint << 12, true, false, true},
+                                         Scenario{"rampsStartingMidBlock", kPoint / 8, 4 * kPoint, false, true, false},
+                                         Scenario{"pointBeforeTheData", kPoint / 3, 3 * kPoint, true, true, true}),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// The conversion: values that round half to even, clip, are infinite, not a
+// number or negative zero, in runs of every length around the register
+// widths and at every alignment.
+struct ConvertCase {
+    const char* name;
+    std::vector<float> values;
+};
+
+class ConvertPathsEqualTheReference : public testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertPathsEqualTheReference, EveryLengthAndAlignment) {
+    const ConvertCase& c = GetParam();
+    const std::vector<int32_t> paths = WidePaths();
+    std::vector<float> input;
+    std::mt19937 random(7);
+    for (int i = 0; i < 160; i++) input.push_back(c.values[random() % c.values.size()]);
+    for (int32_t offset = 0; offset < 8; offset++) {
+        for (int32_t frames = 1; frames <= 40; frames++) {
+            std::vector<int16_t> expected(2 * size_t(frames) + 4, 0x5A5A);
+            ASSERT_TRUE(UseMixPath(kMixPathScalar));
+            ConvertToPcm16(expected.data() + 1, input.data() + offset, frames);
+            for (int32_t path : paths) {
+                std::vector<int16_t> got(2 * size_t(frames) + 4, 0x5A5A);
+                ASSERT_TRUE(UseMixPath(path));
+                ConvertToPcm16(got.data() + 1, input.data() + offset, frames);
+                ASSERT_EQ(got, expected) << MixPathName(path) << " offset " << offset << " frames " << frames;
+            }
+        }
+    }
+    ASSERT_TRUE(UseMixPath(kMixPathScalar));
+}
+
+const float kInf = std::numeric_limits<float>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConvertPathsEqualTheReference,
+    testing::Values(ConvertCase{"halfwayCases", {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 32766.5f, -32767.5f}},
+                    ConvertCase{"clipping", {32767.4f, 32767.5f, 32768.0f, -32768.5f, -32769.0f, 1e9f, -1e9f, 3e38f}},
+                    ConvertCase{"specialValues", {kInf, -kInf, std::nanf(""), -0.0f, 0.0f, 1e-30f, -1e-30f}},
+                    ConvertCase{"ordinarySound", {0.25f, -123.75f, 1000.49f, -1000.51f, 20000.0f, -7.0f, 3.0f}}),
+    [](const testing::TestParamInfo<ConvertCase>& info) { return std::string(info.param.name); });
+
+// The reference clips, rounds half to even and turns NaN into 0.
+TEST(ConvertPaths, ReferenceValues) {
+    ASSERT_TRUE(UseMixPath(kMixPathScalar));
+    const float input[8] = {2.5f, -2.5f, 3.5f, 40000.0f, -kInf, std::nanf(""), -0.4f, 32767.5f};
+    int16_t output[8];
+    ConvertToPcm16(output, input, 4);
+    const int16_t expected[8] = {2, -2, 4, 32767, -32768, 0, 0, 32767};
+    EXPECT_EQ(std::vector<int16_t>(output, output + 8), std::vector<int16_t>(expected, expected + 8));
+}
+
+TEST(MixPaths, SelectionRefusesWhatTheProcessorLacks) {
+    EXPECT_TRUE(MixPathAvailable(kMixPathScalar));
+#if defined(__x86_64__)
+    EXPECT_TRUE(MixPathAvailable(kMixPathSse2));  // every x86-64 processor has SSE2
+#endif
+    EXPECT_FALSE(MixPathAvailable(-1));
+    EXPECT_FALSE(MixPathAvailable(kMixPathCount));
+    ASSERT_TRUE(UseMixPath(kMixPathScalar));
+    EXPECT_FALSE(UseMixPath(kMixPathCount));
+    EXPECT_EQ(CurrentMixPath(), kMixPathScalar);  // a refused path changes nothing
+    for (int32_t path : WidePaths()) {
+        ASSERT_TRUE(UseMixPath(path));
+        EXPECT_EQ(CurrentMixPath(), path);
+        EXPECT_STRNE(MixPathName(path), MixPathName(kMixPathScalar));
+    }
+    ASSERT_TRUE(UseMixPath(kMixPathScalar));
+}
+
+}  // namespace
