@@ -3,6 +3,7 @@
 // reference computes it (see mix_kernels.h). Built with -mavx2 (and without
 // fused multiply-add); mix.cpp calls it only on a processor that has AVX2.
 #include <cstdint>
+#include <cstring>
 
 #include "mixer/mix_kernels.h"
 
@@ -11,11 +12,18 @@
 
 // Helpers --------------------------------------------------------------------
 
-// The interpolated points at the four positions of the lanes.
-static inline __m256d PointsAt(const int16_t* data, __m256i positions) {
-    // data[index] and data[index + 1] of each lane in one 32-bit load at
-    // byte 2 x index: low half p0, high half p1.
-    __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(data), _mm256_srli_epi64(positions, 32), 2);
+// The interpolated points at the four positions of the lanes (position is
+// the first lane's, the others follow at stride; the 64-bit lanes hold the
+// same positions).
+static inline __m256d PointsAt(const int16_t* data, uint64_t position, uint64_t stride, __m256i positions) {
+    // data[index] and data[index + 1] of each lane in one 32-bit load: low
+    // half p0, high half p1 (plain loads: faster here than a gather).
+    int32_t pair0, pair1, pair2, pair3;
+    std::memcpy(&pair0, data + uint32_t(position >> 32), 4);
+    std::memcpy(&pair1, data + uint32_t((position + stride) >> 32), 4);
+    std::memcpy(&pair2, data + uint32_t((position + 2 * stride) >> 32), 4);
+    std::memcpy(&pair3, data + uint32_t((position + 3 * stride) >> 32), 4);
+    __m128i pairs = _mm_set_epi32(pair3, pair2, pair1, pair0);
     __m256d p0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
     __m256d p1 = _mm256_cvtepi32_pd(_mm_srai_epi32(pairs, 16));
     // The 32-bit fractions as doubles, exactly: 2^52 + fraction - 2^52.
@@ -54,10 +62,10 @@ static void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uin
     __m256i positions = LanePositions(position, stride);
     int32_t rounds = frames / 4;
     for (int32_t i = 0; i < rounds; i++, out += 8) {
-        AccumulateFour(out, PointsAt(data, positions), gains, gains);
+        AccumulateFour(out, PointsAt(data, position, stride, positions), gains, gains);
         positions = _mm256_add_epi64(positions, advance);
+        position += 4 * stride;
     }
-    position += uint64_t(rounds) * 4 * stride;
     for (int32_t i = rounds * 4; i < frames; i++, out += 2) {
         MixAccumulate(out, MixPointAt(data, position), leftGain, rightGain);
         position += stride;
@@ -78,12 +86,12 @@ static void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_
         __m128d gains1 = _mm_add_pd(gains, increments);
         __m128d gains2 = _mm_add_pd(gains1, increments);
         __m128d gains3 = _mm_add_pd(gains2, increments);
-        AccumulateFour(out, PointsAt(data, positions), _mm256_set_m128d(gains1, gains),
+        AccumulateFour(out, PointsAt(data, position, stride, positions), _mm256_set_m128d(gains1, gains),
                        _mm256_set_m128d(gains3, gains2));
         gains = _mm_add_pd(gains3, increments);
         positions = _mm256_add_epi64(positions, advance);
+        position += 4 * stride;
     }
-    position += uint64_t(rounds) * 4 * stride;
     double left = _mm_cvtsd_f64(gains);
     double right = _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
     for (int32_t i = rounds * 4; i < frames; i++, out += 2) {
