@@ -5,6 +5,10 @@
 // Reports the time from launch to the first scene frame on the screen, the
 // mean and worst frame time over the measured frames, and how many C++
 // allocations the frames made (none expected).
+// With --music it also starts the embedded tune as the start-up does, on the
+// platform's audio device (the wrapper picks one that advances in real time),
+// so the mixing thread runs beside the frames as in the demo; it then reports
+// the mixer's smallest refill lead too.
 #include <algorithm>
 #include <atomic>
 #include <chrono>  // steady and system clocks for the measurements
@@ -13,7 +17,11 @@
 #include <new>
 #include <vector>
 
+#include <cstring>
+
 #include "assets/assets.h"
+#include "mixer/mixer.h"  // SmallestRefillLead, CurrentMixPath
+#include "music/music.h"  // StartMusic
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -21,6 +29,7 @@
 // Constants -----------------------------------------------------------------------
 static const int kWarmUpFrames = 20;
 static const int kMeasuredFrames = 400;
+static const int kMusicRound = 50;  // --music: frames with, then without music, in turn
 
 // State ---------------------------------------------------------------------------
 static std::atomic<long> allocations{0};
@@ -75,8 +84,13 @@ static void SetInitialGlState() {
 }
 
 // Public functions ----------------------------------------------------------------
-int main() {
+int main(int argc, char** argv) {
     std::chrono::steady_clock::time_point mainEntry = std::chrono::steady_clock::now();
+    bool music = argc == 2 && std::strcmp(argv[1], "--music") == 0;
+    if (argc > 2 || (argc == 2 && !music)) {
+        fprintf(stderr, "usage: frame-bench [--music]\n");
+        return 2;
+    }
     if (!StartPlatform()) {
         fprintf(stderr, "frame-bench: %s\n", PlatformFailure());
         return 1;
@@ -104,6 +118,11 @@ int main() {
     for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
     glFinish();
     std::chrono::steady_clock::time_point texturesDone = std::chrono::steady_clock::now();
+    if (music && !StartMusic(102)) {
+        fprintf(stderr, "frame-bench: the music did not start (no audio device?)\n");
+        return 1;
+    }
+    std::chrono::steady_clock::time_point musicStarted = std::chrono::steady_clock::now();
 
     FrameClocks clocks;
     StartFrameClocks(&clocks, ClockMilliseconds());
@@ -113,16 +132,33 @@ int main() {
 
     for (int frame = 0; frame < kWarmUpFrames; frame++) RunOneFrame(&clocks);
     std::vector<double> times;
+    std::vector<double> silentTimes;  // --music: the frames drawn while the music was stopped
     times.reserve(kMeasuredFrames);
+    silentTimes.reserve(kMeasuredFrames);
     long allocationsBefore = allocations.load();
+    long musicAllocations = 0;
     std::chrono::steady_clock::time_point previous = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kMeasuredFrames; frame++) {
         RunOneFrame(&clocks);
         std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
         times.push_back(MillisecondsBetween(previous, now));
         previous = now;
+        if (music && frame % kMusicRound == kMusicRound - 1) {
+            // Frames without music, interleaved with those with it, so a
+            // change in the machine's load touches both alike.
+            long before = allocations.load();
+            if (!FreeSong(CurrentSong())) break;
+            for (int quiet = 0; quiet < kMusicRound; quiet++) {
+                std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+                RunOneFrame(&clocks);
+                silentTimes.push_back(MillisecondsBetween(start, std::chrono::steady_clock::now()));
+            }
+            if (!StartMusic(102)) break;
+            musicAllocations += allocations.load() - before;
+            previous = std::chrono::steady_clock::now();
+        }
     }
-    long frameAllocations = allocations.load() - allocationsBefore;
+    long frameAllocations = allocations.load() - allocationsBefore - musicAllocations;
     double total = 0;
     for (double time : times) total += time;
     double mean = total / (double)times.size();
@@ -133,8 +169,20 @@ int main() {
     printf("  decoding         %.1f ms (background, photos, sprite texture, strips, field)\n",
            MillisecondsBetween(decodeStart, textureStart));
     printf("  17 textures      %.1f ms (gluBuild2DMipmaps)\n", MillisecondsBetween(textureStart, texturesDone));
+    if (music)
+        printf("  music start      %.1f ms (load, mix the 2 s ring on the %s path)\n",
+               MillisecondsBetween(texturesDone, musicStarted), MixPathName(CurrentMixPath()));
     printf("frame time         mean %.2f ms (%.1f fps), median %.2f ms, worst %.2f ms over %d frames at 800 x 600\n",
            mean, 1000.0 / mean, times[times.size() / 2], worst, kMeasuredFrames);
     printf("allocations        %ld by the frame loop's code in %d frames\n", frameAllocations, kMeasuredFrames);
+    if (music) {
+        printf("refill lead        %d blocks at the least (99: the mixer always kept up)\n", SmallestRefillLead());
+        double silentTotal = 0;
+        for (double time : silentTimes) silentTotal += time;
+        double silentMean = silentTimes.empty() ? 0.0 : silentTotal / (double)silentTimes.size();
+        printf("with music         %.1f fps against %.1f fps without (interleaved rounds of %d frames): %.1f %%\n",
+               1000.0 / mean, 1000.0 / silentMean, kMusicRound, 100.0 * silentMean / mean);
+        FreeSong(CurrentSong());  // the mixing thread ends before the process does
+    }
     return 0;
 }

@@ -17,4 +17,11 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 export DISPLAY=:$display XAUTHORITY=$auth SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1
+# The bare scene, then the scene with the music playing on SDL's dummy audio
+# driver (it takes the sound at real-time pace, so the mixing thread works as
+# in the demo); the music run also draws rounds of frames with the music
+# stopped and reports the frame rate with music as a share of that.
+echo "-- without music"
 WOBIX_LAUNCH_NS=$(date +%s%N) timeout -k 5 120 "$here/frame-bench"
+echo "-- with music (goal: at least 95 % of the frame rate without)"
+WOBIX_LAUNCH_NS=$(date +%s%N) SDL_AUDIODRIVER=dummy timeout -k 5 120 "$here/frame-bench" --music
