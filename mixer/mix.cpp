@@ -205,7 +205,10 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, float* span, int32
         } else if (step != 0) {
             // Exact for every distance: a far loop end (2^24 points and more)
             // is still reached within the span by a step large enough.
-            Fixed frames = (distance + Fixed(step) - 1) / Fixed(step);
+            // (A 64-bit division where the numerator fits, as it nearly
+            // always does: the 128-bit one is a library call.)
+            Fixed numerator = distance + Fixed(step) - 1;
+            Fixed frames = (numerator >> 64) == 0 ? Fixed(uint64_t(numerator) / step) : numerator / Fixed(step);
             if (frames <= Fixed(remaining)) {
                 segment = int32_t(frames);
                 atBoundary = true;
