@@ -125,11 +125,19 @@ static void SetUpRamp(Voice* voice) {
     if (voice->rampRemaining != 0 && voice->targetLeft == voice->rampTargetLeft &&
         voice->targetRight == voice->rampTargetRight)
         return;
-    double reciprocal = double(RampReciprocal());
     voice->rampTargetLeft = voice->targetLeft;
     voice->rampTargetRight = voice->targetRight;
     int32_t leftDifference = voice->targetLeft - voice->currentLeft / 256;
     int32_t rightDifference = voice->targetRight - voice->currentRight / 256;
+    if (leftDifference == 0 && rightDifference == 0) {
+        // Settled (the common case, once per segment): what the sums below
+        // give for no difference, without them.
+        voice->rampIncLeft = 0.0f;
+        voice->rampIncRight = 0.0f;
+        voice->rampRemaining = 0;
+        return;
+    }
+    double reciprocal = double(RampReciprocal());
     voice->rampIncLeft = float(double(leftDifference) * double(kOneOver255) * reciprocal);
     voice->rampIncRight = float(double(rightDifference) * double(kOneOver255) * reciprocal);
     voice->rampRemaining = (leftDifference != 0 || rightDifference != 0) ? int32_t(RampLength()) : 0;
