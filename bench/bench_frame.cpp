@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     silentTimes.reserve(kMeasuredFrames);
     long allocationsBefore = allocations.load();
     long musicAllocations = 0;
+    int32_t smallestLead = kRingBlocks;
     std::chrono::steady_clock::time_point previous = std::chrono::steady_clock::now();
     // --music: half the frames with music, half without, so the run lasts
     // as long as the bare one.
@@ -149,13 +150,14 @@ int main(int argc, char** argv) {
             // Frames without music, interleaved with those with it, so a
             // change in the machine's load touches both alike.
             long before = allocations.load();
+            smallestLead = std::min(smallestLead, SmallestRefillLead());
             if (!FreeSong(CurrentSong())) break;
             for (int quiet = 0; quiet < kMusicRound; quiet++) {
                 std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
                 RunOneFrame(&clocks);
                 silentTimes.push_back(MillisecondsBetween(start, std::chrono::steady_clock::now()));
             }
-            if (!StartMusic(102)) break;
+            if (frame + 1 < framesWithMusic && !StartMusic(102)) break;
             musicAllocations += allocations.load() - before;
             previous = std::chrono::steady_clock::now();
         }
@@ -178,13 +180,12 @@ int main(int argc, char** argv) {
            mean, 1000.0 / mean, times[times.size() / 2], worst, int(times.size()));
     printf("allocations        %ld by the frame loop's code in %d frames\n", frameAllocations, kMeasuredFrames);
     if (music) {
-        printf("refill lead        %d blocks at the least (99: the mixer always kept up)\n", SmallestRefillLead());
+        printf("refill lead        %d blocks at the least (99: the mixer always kept up)\n", smallestLead);
         double silentTotal = 0;
         for (double time : silentTimes) silentTotal += time;
         double silentMean = silentTimes.empty() ? 0.0 : silentTotal / (double)silentTimes.size();
         printf("with music         %.1f fps against %.1f fps without (interleaved rounds of %d frames): %.1f %%\n",
                1000.0 / mean, 1000.0 / silentMean, kMusicRound, 100.0 * silentMean / mean);
-        FreeSong(CurrentSong());  // the mixing thread ends before the process does
     }
     return 0;
 }
