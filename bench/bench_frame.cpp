@@ -28,7 +28,7 @@
 // Constants -----------------------------------------------------------------------
 static const int kWarmUpFrames = 20;
 static const int kMeasuredFrames = 400;
-static const int kMusicRound = 50;  // --music: frames with, then without music, in turn
+static const int kMusicRound = 20;  // --music: frames with, then without music, in turn
 
 // State ---------------------------------------------------------------------------
 static std::atomic<long> allocations{0};
@@ -184,8 +184,14 @@ int main(int argc, char** argv) {
         double silentTotal = 0;
         for (double time : silentTimes) silentTotal += time;
         double silentMean = silentTimes.empty() ? 0.0 : silentTotal / (double)silentTimes.size();
-        printf("with music         %.1f fps against %.1f fps without (interleaved rounds of %d frames): %.1f %%\n",
-               1000.0 / mean, 1000.0 / silentMean, kMusicRound, 100.0 * silentMean / mean);
+        std::vector<double> musicTimes = times;  // sorted above
+        std::sort(silentTimes.begin(), silentTimes.end());
+        double musicMedian = musicTimes[musicTimes.size() / 2];
+        double silentMedian = silentTimes.empty() ? 0.0 : silentTimes[silentTimes.size() / 2];
+        printf("with music         %.1f fps against %.1f fps without (interleaved rounds of %d frames): %.1f %%; "
+               "medians %.1f %%\n",
+               1000.0 / mean, 1000.0 / silentMean, kMusicRound, 100.0 * silentMean / mean,
+               100.0 * silentMedian / musicMedian);
     }
     return 0;
 }
