@@ -188,10 +188,11 @@ int main(int argc, char** argv) {
         std::sort(silentTimes.begin(), silentTimes.end());
         double musicMedian = musicTimes[musicTimes.size() / 2];
         double silentMedian = silentTimes.empty() ? 0.0 : silentTimes[silentTimes.size() / 2];
-        printf("with music         %.1f fps against %.1f fps without (interleaved rounds of %d frames): %.1f %%; "
-               "medians %.1f %%\n",
-               1000.0 / mean, 1000.0 / silentMean, kMusicRound, 100.0 * silentMean / mean,
-               100.0 * silentMedian / musicMedian);
+        printf(
+            "with music         %.1f fps against %.1f fps without (interleaved rounds of %d frames): %.1f %%; "
+            "medians %.1f %%\n",
+            1000.0 / mean, 1000.0 / silentMean, kMusicRound, 100.0 * silentMean / mean,
+            100.0 * silentMedian / musicMedian);
     }
     return 0;
 }
