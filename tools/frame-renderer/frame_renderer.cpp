@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/gl.h"  // GLU
+#include "platform/embedded.h"
+#include "platform/gl.h"                 // GLU
+#include "platform/headless/headless.h"  // the built-in data as resources
 #include "scene/scene.h"
 #include "tools/frame-renderer/offscreen_scene.h"  // context, pictures, preparation
 
@@ -202,6 +204,14 @@ int main(int argc, char** argv) {
     }
     if (sheet ? output != nullptr : (!output || !given[0] || !given[1] || !given[2])) return Usage();
 
+    if (!folder) {
+        HeadlessReset();
+        size_t count = 0;
+        const EmbeddedResource* resources = EmbeddedResources(&count);
+        for (size_t i = 0; i < count; i++) {
+            HeadlessAddResource(resources[i].id, resources[i].begin, (uint32_t)(resources[i].end - resources[i].begin));
+        }
+    }
     std::string error;
     if (!OpenOffscreenScene(folder, &error)) {
         Fail(error.c_str());

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/embedded.h"
 #include "platform/gl.h"                 // GLU
 #include "platform/headless/headless.h"  // resources without a window system
 #include "scene/scene.h"
@@ -37,19 +36,10 @@ static bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     return ok;
 }
 
-// Registers the pictures with the headless back end: from the folder when
-// given (a missing file is left missing, so the decoders report it), else the
-// built-in data.
-static void RegisterResources(const char* folder) {
+// Registers the folder's pictures with the headless back end (a missing file
+// is left missing, so the decoders report it).
+static void RegisterFolder(const char* folder) {
     HeadlessReset();
-    if (!folder) {
-        size_t count = 0;
-        const EmbeddedResource* resources = EmbeddedResources(&count);
-        for (size_t i = 0; i < count; i++) {
-            HeadlessAddResource(resources[i].id, resources[i].begin, (uint32_t)(resources[i].end - resources[i].begin));
-        }
-        return;
-    }
     for (size_t i = 0; i < kPictureCount; i++) {
         const char* extensions[] = {"tga", "raw"};
         for (const char* extension : extensions) {
@@ -91,7 +81,7 @@ static bool PrepareScene() {
 
 // Public functions ----------------------------------------------------------------
 bool OpenOffscreenScene(const char* folder, std::string* error) {
-    RegisterResources(folder);
+    if (folder) RegisterFolder(folder);
     if (!state.context) state.context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
     if (!state.context) state.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
     if (!state.context ||

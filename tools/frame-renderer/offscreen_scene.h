@@ -17,10 +17,11 @@
 
 enum : int { kOffscreenWidth = 800, kOffscreenHeight = 600 };
 
-// Registers the pictures with the headless back end (from folder when it is
-// not null: <id>.tga / <id>.raw, a missing file left missing so the decoders
-// name it), makes the context current and prepares the scene. False with one
-// line in *error (no context, or a picture missing or short).
+// Registers the folder's pictures with the headless back end (<id>.tga /
+// <id>.raw; a missing file is left missing so the decoders name it; null: the
+// resources the caller has registered), makes the context current and
+// prepares the scene. False with one line in *error (no context, or a picture
+// missing or short).
 bool OpenOffscreenScene(const char* folder, std::string* error);
 // The colour buffer: kOffscreenWidth x kOffscreenHeight RGBA pixels, bottom
 // row first, as GL drew it (call glFinish first).

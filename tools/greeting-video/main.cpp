@@ -4,8 +4,6 @@
 //
 // Exit code 0 with a summary line on stdout; 1 with one line on stderr when
 // the video cannot be made (nothing is left behind); 2 for a usage mistake.
-#include <unistd.h>  // isatty: the progress bar only on a terminal
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,7 +33,6 @@ static int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
     VideoRequest request;
     request.dataFolder = WOBIX_DATA_DIR;
-    request.progress = isatty(2) != 0;
     for (int i = 1; i < argc; i++) {
         const char* argument = argv[i];
         if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) {
@@ -58,13 +55,5 @@ int main(int argc, char** argv) {
         }
     }
     if (request.output.empty()) return UsageError("no output file (OUT.mp4)");
-    VideoSummary summary;
-    std::string error;
-    if (!MakeVideo(request, &summary, &error)) {
-        std::fprintf(stderr, "greeting-video: %s\n", error.c_str());
-        return 1;
-    }
-    if (summary.noEndFound) std::fprintf(stderr, "greeting-video: the tune has no end; the video is 10 minutes long\n");
-    std::printf("greeting-video: %s\n", VideoSummaryLine(request, summary).c_str());
-    return 0;
+    return RunVideo(request, "greeting-video");
 }

@@ -514,6 +514,28 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     return ok;
 }
 
+int CheckVideoExitCode(const VideoRequest& request, const char* tool) {
+    std::string error;
+    if (CheckVideoRequest(request, &error)) return 0;
+    std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+    return request.output.empty() ? 2 : 1;
+}
+
+int RunVideo(VideoRequest request, const char* tool) {
+    request.progress = isatty(2) != 0;
+    VideoSummary summary;
+    std::string error;
+    if (!MakeVideo(request, &summary, &error)) {
+        std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+        return 1;
+    }
+    if (summary.noEndFound)
+        std::fprintf(stderr, "%s: the tune has no end; the video is %d minutes long\n", tool,
+                     int(kVideoLongestNaturalMs / 60000));
+    std::printf("%s: %s\n", tool, VideoSummaryLine(request, summary).c_str());
+    return 0;
+}
+
 std::string VideoSummaryLine(const VideoRequest& request, const VideoSummary& summary) {
     char text[512];
     std::snprintf(text, sizeof text, ": %.1f s, %lld frames at %d fps, 800 x 600, %.1f MB", summary.seconds,

@@ -82,5 +82,11 @@ double VideoFadeGain(double t, double totalSeconds);
 // Makes the video. False with one line in *error; nothing is then left
 // under the output name or beside it.
 bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* error);
+// For a tool's main: CheckVideoRequest with its line on stderr ("TOOL: ...");
+// 0 fine, 2 video options without --video, 1 another problem.
+int CheckVideoExitCode(const VideoRequest& request, const char* tool);
+// For a tool's main: MakeVideo with the progress bar when stderr is a
+// terminal, then the summary line on stdout; 0, or 1 with the line on stderr.
+int RunVideo(VideoRequest request, const char* tool);
 // "wrote FILE: 60.0 s, 1800 frames at 30 fps, 9.4 MB"
 std::string VideoSummaryLine(const VideoRequest& request, const VideoSummary& summary);
