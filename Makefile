@@ -9,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWOBIX_WERROR=ON
 endif
 
-.PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows video clean
+.PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows clean
 
 all: build
 
@@ -39,6 +39,7 @@ soak: build
 	@scripts/soak $(SECONDS)
 
 # The current greeting in data/ as a video for messengers.
+.PHONY: video
 video: build
 	@mkdir -p build-video
 	@$(BUILD)/greeting-video --force build-video/wobix.mp4
