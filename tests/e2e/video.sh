@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Debian's python3-numpy belongs to the system interpreter.
 /usr/bin/python3 - "$video" "$renderer" "$player" "$maker" "$source_dir" "$work" <<'PYTHON'
-import json, os, subprocess, sys
+import json, os, subprocess, sys, time
 import numpy as np
 
 video, renderer, player, maker, source, work = sys.argv[1:7]
@@ -26,7 +26,8 @@ data = os.path.join(source, "data")
 failures = []
 
 def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + (": " + str(detail) if detail else ""))
+    shown = detail and (not ok or len(str(detail)) < 60)
+    print(("ok   " if ok else "FAIL ") + name + (": " + str(detail) if shown else ""))
     if not ok:
         failures.append(name)
 
@@ -211,6 +212,18 @@ for name, arguments, code, words in cases:
           "exit %d: %s" % (result.returncode, result.stderr.strip()))
 check("bad input leaves the folder as it was", sorted(os.listdir(bad)) == ["old.mp4"] and
       open(os.path.join(bad, "old.mp4"), "rb").read() == b"old", os.listdir(bad))
+# Stopped while it works (SIGTERM as soon as its temporary file exists): no
+# file under the name, no temporary file, exit 1.
+stopped = os.path.join(work, "stopped")
+os.makedirs(stopped)
+process = subprocess.Popen([video, "--seconds", "30", os.path.join(stopped, "s.mp4")], stderr=subprocess.PIPE, text=True)
+while process.poll() is None and not os.listdir(stopped):
+    time.sleep(0.01)
+process.terminate()  # our own child, by its id
+_, stopped_error = process.communicate()
+check("stopped while working: exit 1 saying so, nothing left", process.returncode == 1 and
+      "interrupted" in stopped_error and os.listdir(stopped) == [],
+      "exit %d, %s, left %s" % (process.returncode, stopped_error.strip(), os.listdir(stopped)))
 result = run([maker, "--out", os.path.join(work, "g2"), "--seconds", "4"])
 check("make-greeting: --seconds without --video is a usage error", result.returncode == 2 and
       "belong to --video" in result.stderr and not os.path.exists(os.path.join(work, "g2")), result.stderr)
