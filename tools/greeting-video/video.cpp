@@ -339,7 +339,8 @@ static bool FinishEncoder(pid_t child, int logFd, std::string* error) {
         }
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (!error->empty()) return false;  // the frame loop's reason comes first
+    // The frame loop's reason comes first, unless it only saw the encoder go.
+    if (!error->empty() && *error != std::string(kEncoder) + " stopped reading") return false;
     const std::string message = EncoderMessage(logFd);
     *error = std::string(kEncoder) + " failed" + (message.empty() ? "" : ": " + message);
     return false;
@@ -460,12 +461,8 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     const std::string stem = folder + "/." + NameOf(request.output) + "." + std::to_string(getpid());
     const std::string wavPath = stem + ".part.wav";
     const std::string mp4Path = stem + ".part.mp4";
-    if (!ClaimTemporary(mp4Path, error)) return false;
-    if (!ClaimTemporary(wavPath, error)) {
-        unlink(mp4Path.c_str());
-        return false;
-    }
-
+    // From here on Ctrl-C or a termination request stops the work and the
+    // temporary files are removed; a closed pipe is an error, not a signal.
     interrupted = 0;
     struct sigaction quit = {}, ignore = {}, oldInt, oldTerm, oldPipe;
     quit.sa_handler = OnInterrupt;
@@ -474,11 +471,17 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     sigaction(SIGTERM, &quit, &oldTerm);
     sigaction(SIGPIPE, &ignore, &oldPipe);
 
+    bool ok = ClaimTemporary(mp4Path, error);
+    const bool mp4Claimed = ok;
+    ok = ok && ClaimTemporary(wavPath, error);
+    const bool wavClaimed = ok;
     char logName[] = "/tmp/greeting-video-log-XXXXXX";
-    const int logFd = mkostemp(logName, O_CLOEXEC);
+    const int logFd = ok ? mkostemp(logName, O_CLOEXEC) : -1;
     if (logFd >= 0) unlink(logName);  // kept open only: gone when closed
-    bool ok = logFd >= 0;
-    if (!ok) *error = std::string("cannot make a temporary file in /tmp: ") + Reason(errno);
+    if (ok && logFd < 0) {
+        ok = false;
+        *error = std::string("cannot make a temporary file in /tmp: ") + Reason(errno);
+    }
     ok = ok && RenderSound(request, wavPath, summary, error);
     summary->frames = VideoFrameCount(summary->soundFrames, request.fps);
     pid_t child = -1;
@@ -505,8 +508,8 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     }
     struct stat info;
     if (ok && stat(request.output.c_str(), &info) == 0) summary->bytes = uint64_t(info.st_size);
-    if (!ok) unlink(mp4Path.c_str());
-    unlink(wavPath.c_str());
+    if (!ok && mp4Claimed) unlink(mp4Path.c_str());
+    if (wavClaimed) unlink(wavPath.c_str());
     if (logFd >= 0) close(logFd);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
