@@ -179,8 +179,12 @@ check("make-greeting --video: exit 0 and a summary line", result.returncode == 0
 if result.returncode == 0:
     picture = decoded_frame(hello, 60)  # 2000 ms: the user's photo half faded in
     same = np.abs(picture - rendered_frame(2000, greeting)).mean()
-    builtin = np.abs(picture - rendered_frame(2000)).mean()
-    check("make-greeting --video shows the new greeting's photo", same < 3.0 and same * 2 < builtin,
+    check("make-greeting --video equals the new greeting's scene", same < 3.0, "%.2f" % same)
+    # Photo 1 (256 x 192) is centred at (600, 400) counted from the bottom: rows 104..296 from the top.
+    area = (slice(120, 280), slice(490, 710))
+    same = np.abs(picture[area] - rendered_frame(2000, greeting)[area]).mean()
+    builtin = np.abs(picture[area] - rendered_frame(2000)[area]).mean()
+    check("make-greeting --video shows the user's photo, not the built-in one", same * 4 < builtin,
           "%.2f vs the built-in %.2f" % (same, builtin))
 
 # ---- bad input: one line, the right exit code, nothing left ------------------------------
