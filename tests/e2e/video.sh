@@ -106,6 +106,21 @@ boxes = top_level_boxes(four)
 check("index at the front (moov before mdat)", "moov" in boxes and "mdat" in boxes and
       boxes.index("moov") < boxes.index("mdat"), boxes)
 
+title_file = os.path.join(data, "140.txt")
+expected_title = open(title_file, encoding="utf-8").read() if os.path.exists(title_file) else ""
+expected_title = expected_title or "Happy Birthday 2 Zelmor and Gulve!"
+title = info["format"].get("tags", {}).get("title")
+check("the greeting's title in the metadata", title == expected_title, title)
+titled = os.path.join(work, "titled")
+os.makedirs(titled)
+for name in os.listdir(data):
+    if name[0].isdigit() and not name.startswith("140."):
+        open(os.path.join(titled, name), "wb").write(open(os.path.join(data, name), "rb").read())
+open(os.path.join(titled, "140.txt"), "w", encoding="utf-8").write("Alles Gute, Zoë!")
+make(os.path.join(work, "titled.mp4"), "--seconds", "1", "--fps", "1", data_folder=titled)
+title = probe(os.path.join(work, "titled.mp4"))["format"].get("tags", {}).get("title")
+check("a data folder's own title in the metadata", title == "Alles Gute, Zoë!", title)
+
 # ---- pictures against the frame renderer's frames --------------------------------
 # Picture n is scene time n * 1000 / 30 ms; the fade starts at 2 s.
 for n, ms in ((0, 0), (15, 500), (45, 1500)):

@@ -31,6 +31,9 @@ extern char** environ;
 
 // Constants ------------------------------------------------------------------
 static const char kTuneFile[] = "102.xm";
+static const char kTitleFile[] = "140.txt";  // the window title, UTF-8, at most 200 bytes
+static const char kDefaultTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
+static const size_t kLongestTitle = 200;
 static const char kEncoder[] = "ffmpeg";
 static const char kVideoPreset[] = "veryfast";
 static const char kVideoQuality[] = "23";  // x264 constant rate factor
@@ -150,13 +153,16 @@ static bool RenderSound(const VideoRequest& request, const std::string& wavPath,
     WatchSongEnd(song, int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000);
     if (!StartPlayback(song)) {
         FreeSong(song);
+        CloseOutput();
         *error = "cannot start the tune (out of memory)";
         return false;
     }
     FILE* file = std::fopen(wavPath.c_str(), "w+b");
     if (!file) {
+        const int openError = errno;
         FreeSong(song);
-        *error = "cannot write " + wavPath + ": " + Reason(errno);
+        CloseOutput();
+        *error = "cannot write " + wavPath + ": " + Reason(openError);
         return false;
     }
     uint8_t header[44];
@@ -215,6 +221,19 @@ static bool RenderSound(const VideoRequest& request, const std::string& wavPath,
     return true;
 }
 
+// The greeting's title (the demo's window title) for the video's metadata:
+// the data folder's title file, or the default when it is missing, empty,
+// too long or holds a control character.
+static std::string GreetingTitle(const std::string& dataFolder) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadFile(dataFolder + "/" + kTitleFile, &bytes, &error) || bytes.empty() || bytes.size() > kLongestTitle)
+        return kDefaultTitle;
+    for (uint8_t byte : bytes)
+        if (byte < 0x20 || byte == 0x7F) return kDefaultTitle;
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // Starts ffmpeg reading raw RGB frames from a pipe and the sound from the
 // WAV file, writing the MP4 to mp4Path. Its messages go to logFd.
 static bool StartEncoder(const VideoRequest& request, const std::string& wavPath, const std::string& mp4Path, int logFd,
@@ -229,6 +248,7 @@ static bool StartEncoder(const VideoRequest& request, const std::string& wavPath
     std::snprintf(size, sizeof size, "%dx%d", int(kOffscreenWidth), int(kOffscreenHeight));
     std::snprintf(rate, sizeof rate, "%d", request.fps);
     const std::string soundRate = std::to_string(kVideoSoundRate);
+    const std::string title = "title=" + GreetingTitle(request.dataFolder);
     std::vector<const char*> arguments = {
         kEncoder, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         // The pictures: raw RGB, top row first, through stdin.
@@ -236,7 +256,8 @@ static bool StartEncoder(const VideoRequest& request, const std::string& wavPath
         // The sound: our own render.
         "-f", "wav", "-i", wavPath.c_str(), "-map", "0:v:0", "-map", "1:a:0", "-c:v", "libx264", "-preset",
         kVideoPreset, "-crf", kVideoQuality, "-pix_fmt", "yuv420p", "-c:a", "aac", "-profile:a", "aac_low", "-b:a",
-        kSoundBitrate, "-ar", soundRate.c_str(), "-movflags", "+faststart", "-f", "mp4", mp4Path.c_str(), nullptr};
+        kSoundBitrate, "-ar", soundRate.c_str(), "-metadata", title.c_str(), "-movflags", "+faststart", "-f", "mp4",
+        mp4Path.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);

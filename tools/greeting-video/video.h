@@ -5,7 +5,9 @@
 // at 48000 Hz through the offline device, exactly as `wobix-xm render` does.
 // The last two seconds fade picture and sound out together. The encoding is
 // the ffmpeg program's (H.264 yuv420p 800 x 600, AAC-LC, index at the front):
-// raw RGB frames go to it through a pipe while the next frame is drawn.
+// raw RGB frames go to it through a pipe while the next frame is drawn. The
+// greeting's title (140.txt in the data folder, else the demo's default
+// title) becomes the video's title.
 //
 // Call order: VideoRequest filled by TakeVideoOption (greeting-video and
 // make-greeting share the options) -> CheckVideoRequest (before any work) ->
