@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Debian's python3-numpy belongs to the system interpreter.
 /usr/bin/python3 - "$video" "$renderer" "$player" "$maker" "$source_dir" "$work" <<'PYTHON'
-import json, os, subprocess, sys, time
+import json, os, shlex, subprocess, sys, time
 import numpy as np
 
 video, renderer, player, maker, source, work = sys.argv[1:7]
@@ -162,6 +162,14 @@ check("sound fades out: the last 50 ms far below the middle", tail < 0.05 * loud
 middle = np.sqrt((sound[int(2.9 * 48000):int(3.1 * 48000)] ** 2).mean())
 ref_middle = np.sqrt((reference[int(2.9 * 48000):int(3.1 * 48000)] ** 2).mean())
 check("sound at 3 s at about half level", abs(middle / ref_middle - 0.5) < 0.1, "%.3f" % (middle / ref_middle))
+
+# ---- on a terminal: a progress bar with the time left --------------------------------
+barred = os.path.join(work, "bar.mp4")
+result = run(["script", "-qec", " ".join(shlex.quote(a) for a in [video, "--data", data, "--seconds", "1", "--fps", "5", barred]),
+              "/dev/null"])
+check("on a terminal: a progress bar with the time left, then the summary",
+      result.returncode == 0 and "] 100%  1.0 of 1.0 s  0:00 left" in result.stdout and
+      "wrote " + barred in result.stdout, result.stdout[-200:])
 
 # ---- 60 fps -------------------------------------------------------------------------
 smooth = os.path.join(work, "smooth.mp4")
