@@ -237,6 +237,11 @@ for name, arguments, code, words in cases:
     check("bad input, %s: exit %d with one line" % (name, code),
           result.returncode == code and words in first and first.startswith("greeting-video: "),
           "exit %d: %s" % (result.returncode, result.stderr.strip()))
+result = subprocess.run([video, "--data", data, "--seconds", "1", os.path.join(bad, "a.mp4")], capture_output=True,
+                        text=True, env={"PATH": os.path.join(work, "no-programs-here")})
+check("no ffmpeg on the PATH: exit 1 with one line naming it", result.returncode == 1 and
+      result.stderr.startswith("greeting-video: cannot start ffmpeg") and result.stderr.count("\n") == 1,
+      result.stderr.strip())
 check("bad input leaves the folder as it was", sorted(os.listdir(bad)) == ["old.mp4"] and
       open(os.path.join(bad, "old.mp4"), "rb").read() == b"old", os.listdir(bad))
 # Stopped while it works (SIGTERM as soon as its temporary file exists): no

@@ -263,8 +263,19 @@ static bool StartEncoder(const VideoRequest& request, const std::string& wavPath
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
     posix_spawn_file_actions_adddup2(&actions, logFd, 1);
     posix_spawn_file_actions_adddup2(&actions, logFd, 2);
+    // The encoder gets the default signal actions, not our ignored SIGPIPE.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     const int spawned =
-        posix_spawnp(child, kEncoder, &actions, nullptr, const_cast<char* const*>(arguments.data()), environ);
+        posix_spawnp(child, kEncoder, &actions, &attributes, const_cast<char* const*>(arguments.data()), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
     if (spawned != 0) {
