@@ -254,10 +254,13 @@ static bool StartEncoder(const VideoRequest& request, const std::string& wavPath
         // The pictures: raw RGB, top row first, through stdin.
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", rate, "-i", "pipe:0",
         // The sound: our own render.
-        "-f", "wav", "-i", wavPath.c_str(), "-map", "0:v:0", "-map", "1:a:0", "-c:v", "libx264", "-preset",
-        kVideoPreset, "-crf", kVideoQuality, "-pix_fmt", "yuv420p", "-c:a", "aac", "-profile:a", "aac_low", "-b:a",
-        kSoundBitrate, "-ar", soundRate.c_str(), "-metadata", title.c_str(), "-movflags", "+faststart", "-f", "mp4",
-        mp4Path.c_str(), nullptr};
+        "-f", "wav", "-i", wavPath.c_str(), "-map", "0:v:0", "-map", "1:a:0",
+        // H.264 in the 4:2:0 format every phone decodes.
+        "-c:v", "libx264", "-preset", kVideoPreset, "-crf", kVideoQuality, "-pix_fmt", "yuv420p",
+        // AAC-LC at our rate.
+        "-c:a", "aac", "-profile:a", "aac_low", "-b:a", kSoundBitrate, "-ar", soundRate.c_str(),
+        // The title, and the index at the front so that playing starts while loading.
+        "-metadata", title.c_str(), "-movflags", "+faststart", "-f", "mp4", mp4Path.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
