@@ -38,6 +38,12 @@ fuzz: deps
 soak: build
 	@scripts/soak $(SECONDS)
 
+# The current greeting in data/ as a video for messengers.
+.PHONY: video
+video: build
+	@mkdir -p build-video
+	@$(BUILD)/greeting-video --force build-video/wobix.mp4
+
 windows:
 	@scripts/install-deps windows
 	@scripts/build-windows

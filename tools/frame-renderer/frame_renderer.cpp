@@ -14,19 +14,19 @@
 // the shell's initial GL state, then the frame's drawing steps: clear,
 // DrawSceneBase, DrawPhotoTimeline, DrawStripTimeline. Exit code 0 on
 // success, 1 with one line on stderr otherwise.
-#include <GL/osmesa.h>  // the offscreen context; gl.h comes with it
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/assets.h"
 #include "platform/embedded.h"
 #include "platform/gl.h"                 // GLU
-#include "platform/headless/headless.h"  // resources without a window system
+#include "platform/headless/headless.h"  // the built-in data as resources
 #include "scene/scene.h"
+#include "tools/frame-renderer/offscreen_scene.h"  // context, pictures, preparation
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -37,10 +37,8 @@
 #pragma GCC diagnostic pop
 
 // Constants -----------------------------------------------------------------------
-static const int kWidth = 800;
-static const int kHeight = 600;
-static const uint16_t kPictureIds[] = {106, 107, 120, 121, 122, 123, 124, 125, 126,
-                                       127, 128, 129, 130, 131, 132, 133, 134, 135};
+static const int kWidth = kOffscreenWidth;
+static const int kHeight = kOffscreenHeight;
 
 // The contact sheet: 3 x 2 frames at half size, moments across the cycles.
 struct Moment {
@@ -59,9 +57,7 @@ static const int kSheetRows = 2;
 
 // State ---------------------------------------------------------------------------
 static struct {
-    std::vector<uint8_t> files[sizeof kPictureIds / sizeof kPictureIds[0]];
-    uint8_t colour[kWidth * kHeight * 4];  // OSMesa's buffer, bottom row first
-    uint8_t image[kWidth * kHeight * 3];   // PNG rows, top row first
+    uint8_t image[kWidth * kHeight * 3];  // PNG rows, top row first
 } state;
 
 // Helpers -------------------------------------------------------------------------
@@ -70,73 +66,9 @@ static bool Fail(const char* text) {
     return false;
 }
 
-static bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* file = fopen(path, "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
-
-// Registers the pictures with the headless back end: from the folder when
-// given (a missing file is left missing, so the decoders report it), else the
-// built-in data.
-static bool RegisterResources(const char* folder) {
-    HeadlessReset();
-    if (!folder) {
-        size_t count = 0;
-        const EmbeddedResource* resources = EmbeddedResources(&count);
-        for (size_t i = 0; i < count; i++) {
-            HeadlessAddResource(resources[i].id, resources[i].begin, (uint32_t)(resources[i].end - resources[i].begin));
-        }
-        return true;
-    }
-    for (size_t i = 0; i < sizeof kPictureIds / sizeof kPictureIds[0]; i++) {
-        const char* extensions[] = {"tga", "raw"};
-        for (const char* extension : extensions) {
-            char path[4096];
-            snprintf(path, sizeof path, "%s/%u.%s", folder, (unsigned)kPictureIds[i], extension);
-            std::vector<uint8_t>& bytes = state.files[i];
-            if (ReadWholeFile(path, &bytes)) {
-                HeadlessAddResource(kPictureIds[i], bytes.data(), (uint32_t)bytes.size());
-                break;
-            }
-        }
-    }
-    return true;
-}
-
-// The shell's initial GL state, in its order.
-static void SetInitialGlState() {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, (double)(4.0f / 3.0f), 0.1, 100.0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-// The start-up's preparation steps, in their order.
-static bool PrepareScene() {
-    if (!DecodeBackground() || !DecodePhotos()) return Fail(AssetFailure());
-    BuildParticleSprite();
-    if (!DecodeStrips()) return Fail(AssetFailure());
-    InitParticleField();
-    CreateBackgroundTexture();
-    for (int slot = 1; slot <= kPhotoCount; slot++) CreatePhotoTexture(slot);
-    for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
-    return true;
-}
-
 enum Layer { kAllLayers, kBackgroundLayer, kParticleLayer, kPhotoLayer, kStripLayer };
 
-// One frame's drawing at the given times, into state.colour.
+// One frame's drawing at the given times, into the offscreen colour buffer.
 static void DrawFrame(const Moment& moment, Layer layer) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     switch (layer) {
@@ -179,7 +111,7 @@ static void CopyFrame(int factor, uint8_t* image, int imageWidth, int left, int 
                 for (int dy = 0; dy < factor; dy++) {
                     int sourceRow = kHeight - 1 - (y * factor + dy);
                     for (int dx = 0; dx < factor; dx++) {
-                        sum += state.colour[4 * (sourceRow * kWidth + x * factor + dx) + channel];
+                        sum += OffscreenColour()[4 * (sourceRow * kWidth + x * factor + dx) + channel];
                     }
                 }
                 image[3 * ((top + y) * imageWidth + left + x) + channel] =
@@ -272,16 +204,19 @@ int main(int argc, char** argv) {
     }
     if (sheet ? output != nullptr : (!output || !given[0] || !given[1] || !given[2])) return Usage();
 
-    RegisterResources(folder);
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
-    if (!context) context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (!context || !OSMesaMakeCurrent(context, state.colour, GL_UNSIGNED_BYTE, kWidth, kHeight) ||
-        !glGetString(GL_RENDERER)) {
-        Fail("no offscreen OpenGL context (OSMesa)");
+    if (!folder) {
+        HeadlessReset();
+        size_t count = 0;
+        const EmbeddedResource* resources = EmbeddedResources(&count);
+        for (size_t i = 0; i < count; i++) {
+            HeadlessAddResource(resources[i].id, resources[i].begin, (uint32_t)(resources[i].end - resources[i].begin));
+        }
+    }
+    std::string error;
+    if (!OpenOffscreenScene(folder, &error)) {
+        Fail(error.c_str());
         return 1;
     }
-    SetInitialGlState();
-    if (!PrepareScene()) return 1;
 
     if (!sheet) {
         DrawFrame(moment, layer);

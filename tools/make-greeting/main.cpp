@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "tools/make-greeting/greeting.h"
+#ifdef WOBIX_HAVE_VIDEO
+#include "tools/greeting-video/video.h"  // --video
+#endif
 
 #ifndef WOBIX_DATA_DIR
 #define WOBIX_DATA_DIR "data"
@@ -20,6 +23,9 @@ static const char kUsage[] =
     "  --tune FILE.xm     an XM module to play instead of the built-in tune\n"
     "  --out DIR          where to write the data files (default: " WOBIX_DATA_DIR
     ")\n"
+#ifdef WOBIX_HAVE_VIDEO
+    "  --video OUT.mp4    then a video of the greeting [--seconds S] [--fps N] [--force]\n"
+#endif
     "With no options it writes the built-in greeting.\n";
 
 static int UsageError(const char* message, const char* argument) {
@@ -32,12 +38,22 @@ int main(int argc, char** argv) {
     input.fontPath = WOBIX_FONT;
     std::string outDir = WOBIX_DATA_DIR;
     bool linesGiven = false, backgroundGiven = false, tuneGiven = false;
+#ifdef WOBIX_HAVE_VIDEO
+    VideoRequest video;
+#endif
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         if (!std::strcmp(option, "--help") || !std::strcmp(option, "-h")) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+#ifdef WOBIX_HAVE_VIDEO
+        std::string videoError;
+        if (int taken = TakeVideoOption(argc, argv, &i, true, &video, &videoError); taken != 0) {
+            if (taken < 0) return UsageError(videoError.c_str(), "");
+            continue;
+        }
+#endif
         const bool takesValue = !std::strcmp(option, "--lines") || !std::strcmp(option, "--photo") ||
                                 !std::strcmp(option, "--background") || !std::strcmp(option, "--tune") ||
                                 !std::strcmp(option, "--out");
@@ -58,11 +74,18 @@ int main(int argc, char** argv) {
                      int(kPhotoCount));
         return 1;
     }
+#ifdef WOBIX_HAVE_VIDEO
+    video.dataFolder = outDir;
+    if (int code = CheckVideoExitCode(video, "make-greeting")) return code;
+#endif
     std::vector<GreetingFile> files;
     std::string error;
     if (!MakeGreeting(input, &files, &error) || !WriteGreeting(files, outDir, &error)) {
         std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
         return 1;
     }
+#ifdef WOBIX_HAVE_VIDEO
+    if (!video.output.empty()) return RunVideo(video, "make-greeting");
+#endif
     return 0;
 }

@@ -1,0 +1,294 @@
+// The greeting video's rules (tools/greeting-video): its options, its length,
+// the picture clock, the fade, the checks before any work, and the failures
+// that must leave nothing behind. The encoded result itself is checked end to
+// end by tests/e2e/video.sh.
+#include "tools/greeting-video/video.h"
+
+#include <dirent.h>  // the leftovers check lists the output folder
+#include <gtest/gtest.h>
+#include <sys/stat.h>  // mkdir
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/offscreen_gl.h"  // Mesa's leak suppressions for the sanitizer builds
+
+namespace {
+
+const int64_t kRate = kVideoSoundRate;
+
+// A fresh folder under the test's temporary directory.
+std::string FreshFolder(const char* name) {
+    std::string path = std::string(::testing::TempDir()) + "video_test_" + name;
+    std::string command = "rm -rf '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+    return path;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Copies the built-in greeting's data files into folder, leaving out skip.
+void CopyData(const std::string& folder, const char* skip) {
+    std::string command = "cp " WOBIX_SOURCE_DIR "/data/[0-9]* '" + folder + "/'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    if (skip) {
+        ASSERT_EQ(std::remove((folder + "/" + skip).c_str()), 0);
+    }
+}
+
+TEST(VideoOptions, SecondsAreALengthAboveZeroUpToAnHour) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"whole", "4", true, 4.0},
+        {"fraction", "0.5", true, 0.5},
+        {"an hour exactly", "3600", true, 3600.0},
+        {"zero", "0", false, 0},
+        {"negative", "-3", false, 0},
+        {"not a number", "nan", false, 0},
+        {"infinite", "inf", false, 0},
+        {"beyond an hour", "3600.5", false, 0},
+        {"absurd", "1e12", false, 0},
+        {"empty", "", false, 0},
+        {"trailing unit", "4s", false, 0},
+    };
+    for (const Case& c : cases) {
+        double seconds = -1.0;
+        EXPECT_EQ(ParseVideoSeconds(c.text, &seconds), c.ok) << c.name;
+        EXPECT_EQ(seconds, c.ok ? c.seconds : -1.0) << c.name << (c.ok ? "" : ": a refused value changes nothing");
+    }
+}
+
+TEST(VideoOptions, FpsIsAWholeNumberFromOneTo120) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        int fps;
+    };
+    const Case cases[] = {
+        {"default", "30", true, 30},     {"smooth", "60", true, 60},    {"lowest", "1", true, 1},
+        {"highest", "120", true, 120},   {"zero", "0", false, 0},       {"too many", "121", false, 0},
+        {"fraction", "29.97", false, 0}, {"negative", "-30", false, 0}, {"word", "x", false, 0},
+    };
+    for (const Case& c : cases) {
+        int fps = -1;
+        EXPECT_EQ(ParseVideoFps(c.text, &fps), c.ok) << c.name;
+        EXPECT_EQ(fps, c.ok ? c.fps : -1) << c.name;
+    }
+}
+
+TEST(VideoOptions, TakesTheVideoOptionsAndLeavesOthers) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> argv;  // after the program name
+        bool videoOption;
+        int result;
+        int nextIndex;  // the last argument taken (the caller's loop steps past it)
+    };
+    const Case cases[] = {
+        {"--video with a file", {"--video", "a.mp4"}, true, 1, 2},
+        {"--video where it is not an option", {"--video", "a.mp4"}, false, 0, 1},
+        {"--video without a file", {"--video"}, true, -1, 1},
+        {"--video with an empty name", {"--video", ""}, true, -1, 1},
+        {"--seconds", {"--seconds", "12"}, false, 1, 2},
+        {"--seconds zero", {"--seconds", "0"}, false, -1, 1},
+        {"--seconds without a value", {"--seconds"}, false, -1, 1},
+        {"--fps", {"--fps", "60"}, false, 1, 2},
+        {"--fps out of range", {"--fps", "500"}, false, -1, 1},
+        {"--force", {"--force", "x"}, false, 1, 1},
+        {"another option", {"--photo", "me.jpg"}, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("tool")};
+        for (const char* argument : c.argv) argv.push_back(const_cast<char*>(argument));
+        int index = 1;
+        VideoRequest request;
+        std::string error;
+        EXPECT_EQ(TakeVideoOption(int(argv.size()), argv.data(), &index, c.videoOption, &request, &error), c.result)
+            << c.name;
+        EXPECT_EQ(index, c.nextIndex) << c.name;
+        EXPECT_EQ(error.empty(), c.result >= 0) << c.name << ": " << error;
+    }
+    char* argv[] = {const_cast<char*>("tool"),      const_cast<char*>("--video"), const_cast<char*>("out.mp4"),
+                    const_cast<char*>("--seconds"), const_cast<char*>("2.5"),     const_cast<char*>("--fps"),
+                    const_cast<char*>("60"),        const_cast<char*>("--force")};
+    VideoRequest request;
+    std::string error;
+    for (int i = 1; i < 8; i++) ASSERT_EQ(TakeVideoOption(8, argv, &i, true, &request, &error), 1) << argv[i];
+    EXPECT_EQ(request.output, "out.mp4");
+    EXPECT_EQ(request.seconds, 2.5);
+    EXPECT_EQ(request.fps, 60);
+    EXPECT_TRUE(request.force);
+}
+
+TEST(VideoLength, NaturalLengthAtLeastOnePhotoCycleOrExactlyTheSecondsGiven) {
+    struct Case {
+        const char* name;
+        double seconds;
+        int64_t songEndFrame;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"the song's end", 0.0, 60 * kRate, 60 * kRate},
+        {"an end between frames of a second", 0.0, 45 * kRate + 17, 45 * kRate + 17},
+        {"a short song plays on to one photo cycle", 0.0, 20 * kRate, 33 * kRate},
+        {"no end found: the longest natural length", 0.0, -1, 600 * kRate},
+        {"an end beyond the longest natural length", 0.0, 900 * kRate, 600 * kRate},
+        {"seconds given override the end", 4.0, 60 * kRate, 4 * kRate},
+        {"seconds given may be shorter than a cycle", 2.5, -1, 2 * kRate + kRate / 2},
+        {"a tiny length is one frame", 0.00001, -1, 1},
+        {"an hour", 3600.0, -1, 3600 * kRate},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VideoSoundFrames(c.seconds, c.songEndFrame), c.frames) << c.name;
+}
+
+TEST(VideoLength, PicturesCoverTheSoundAtEachRate) {
+    struct Case {
+        const char* name;
+        int64_t soundFrames;
+        int fps;
+        int64_t pictures;
+    };
+    const Case cases[] = {
+        {"4 s at 30", 4 * kRate, 30, 120},
+        {"one sample more needs one more picture", 4 * kRate + 1, 30, 121},
+        {"one photo cycle at 60", 33 * kRate, 60, 1980},
+        {"a single sample", 1, 30, 1},
+        {"a minute at 1 fps", 60 * kRate, 1, 60},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VideoFrameCount(c.soundFrames, c.fps), c.pictures) << c.name;
+}
+
+TEST(VideoClock, PictureNIsDrawnAtNTimes1000OverFpsMilliseconds) {
+    struct Case {
+        const char* name;
+        int64_t frame;
+        int fps;
+        uint32_t milliseconds;
+    };
+    const Case cases[] = {
+        {"the first picture starts the scene", 0, 30, 0},
+        {"truncated, not rounded", 1, 30, 33},
+        {"the third lands on a whole 100", 3, 30, 100},
+        {"60 fps", 1, 60, 16},
+        {"a minute in", 1800, 30, 60000},
+        {"past the photo cycle", 999, 30, 33300},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VideoFrameMilliseconds(c.frame, c.fps), c.milliseconds) << c.name;
+}
+
+TEST(VideoFade, PictureAndSoundFallToZeroOverTheLastTwoSeconds) {
+    struct Case {
+        const char* name;
+        double t, total, gain;
+    };
+    const Case cases[] = {
+        {"start", 0.0, 60.0, 1.0},
+        {"just before the fade", 58.0, 60.0, 1.0},
+        {"halfway through the fade", 59.0, 60.0, 0.5},
+        {"a quarter left", 59.5, 60.0, 0.25},
+        {"the end", 60.0, 60.0, 0.0},
+        {"past the end", 61.0, 60.0, 0.0},
+        {"a one-second video fades over all of it", 0.5, 1.0, 0.5},
+        {"a one-second video starts at full", 0.0, 1.0, 1.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(VideoFadeGain(c.t, c.total), c.gain, 1e-12) << c.name;
+}
+
+TEST(VideoChecks, RefusedBeforeAnyWork) {
+    const std::string folder = FreshFolder("checks");
+    WriteFile(folder + "/old.mp4", "old");
+    mkdir((folder + "/sub").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string output;
+        bool force;
+        bool secondsWithoutVideo;
+        bool ok;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a new file", folder + "/new.mp4", false, false, true, ""},
+        {"an existing file without --force", folder + "/old.mp4", false, false, false, "exists; --force replaces it"},
+        {"an existing file with --force", folder + "/old.mp4", true, false, true, ""},
+        {"a folder", folder + "/sub", true, false, false, "is a folder"},
+        {"a folder that does not exist", folder + "/none/new.mp4", false, false, false, "no folder"},
+        {"a file where the folder should be", folder + "/old.mp4/new.mp4", false, false, false, "no folder"},
+        {"--seconds without --video", "", false, true, false, "belong to --video"},
+        {"no video at all", "", false, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        VideoRequest request;
+        request.output = c.output;
+        request.force = c.force;
+        request.forceGiven = c.force;
+        request.secondsGiven = c.secondsWithoutVideo;
+        std::string error;
+        EXPECT_EQ(CheckVideoRequest(request, &error), c.ok) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"old.mp4", "sub"})) << "checks write nothing";
+}
+
+// Each failure names its cause in one line and leaves the output folder as it was.
+TEST(VideoFailures, NothingLeftBehind) {
+    struct Case {
+        const char* name;
+        const char* missing;  // the data file left out
+        std::string tune;     // replaces 102.xm when not empty
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no tune", "102.xm", "", "cannot read"},
+        {"a tune that is not a module", nullptr, "not a module at all", "cannot load"},
+        {"a photo missing (found after the sound is made and ffmpeg runs)", "122.tga", "",
+         "resource 122 (photo 3) is missing"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string data = FreshFolder(("data" + std::to_string(index)).c_str());
+        const std::string out = FreshFolder(("out" + std::to_string(index)).c_str());
+        index++;
+        CopyData(data, c.missing);
+        if (!c.tune.empty()) WriteFile(data + "/102.xm", c.tune);
+        WriteFile(out + "/keep.txt", "x");
+        VideoRequest request;
+        request.output = out + "/v.mp4";
+        request.dataFolder = data;
+        request.seconds = 1.0;
+        VideoSummary summary;
+        std::string error;
+        EXPECT_FALSE(MakeVideo(request, &summary, &error)) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name << ": one line";
+        EXPECT_EQ(Listing(out), std::vector<std::string>{"keep.txt"}) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The scene in an offscreen Mesa context: see offscreen_scene.h.
+#include "tools/frame-renderer/offscreen_scene.h"
+
+#include <GL/osmesa.h>  // the offscreen context; gl.h comes with it
+
+#include <cstdio>
+#include <vector>
+
+#include "assets/assets.h"
+#include "platform/gl.h"                 // GLU
+#include "platform/headless/headless.h"  // resources without a window system
+#include "scene/scene.h"
+
+// Constants -----------------------------------------------------------------------
+static const uint16_t kPictureIds[] = {106, 107, 120, 121, 122, 123, 124, 125, 126,
+                                       127, 128, 129, 130, 131, 132, 133, 134, 135};
+enum : size_t { kPictureCount = sizeof kPictureIds / sizeof kPictureIds[0] };
+
+// State ---------------------------------------------------------------------------
+static struct {
+    std::vector<uint8_t> files[kPictureCount];               // a folder's pictures, alive while drawing
+    uint8_t colour[kOffscreenWidth * kOffscreenHeight * 4];  // OSMesa's buffer, bottom row first
+    OSMesaContext context;
+} state;
+
+// Helpers -------------------------------------------------------------------------
+static bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+    FILE* file = fopen(path, "rb");
+    if (!file) return false;
+    uint8_t chunk[65536];
+    size_t got;
+    bytes->clear();
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    bool ok = !ferror(file);
+    fclose(file);
+    return ok;
+}
+
+// Registers the folder's pictures with the headless back end (a missing file
+// is left missing, so the decoders report it).
+static void RegisterFolder(const char* folder) {
+    HeadlessReset();
+    for (size_t i = 0; i < kPictureCount; i++) {
+        const char* extensions[] = {"tga", "raw"};
+        for (const char* extension : extensions) {
+            char path[4096];
+            snprintf(path, sizeof path, "%s/%u.%s", folder, (unsigned)kPictureIds[i], extension);
+            std::vector<uint8_t>& bytes = state.files[i];
+            if (ReadWholeFile(path, &bytes)) {
+                HeadlessAddResource(kPictureIds[i], bytes.data(), (uint32_t)bytes.size());
+                break;
+            }
+        }
+    }
+}
+
+// The shell's initial GL state, in its order.
+static void SetInitialGlState() {
+    glViewport(0, 0, kOffscreenWidth, kOffscreenHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, (double)(4.0f / 3.0f), 0.1, 100.0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// The start-up's preparation steps, in their order.
+static bool PrepareScene() {
+    if (!DecodeBackground() || !DecodePhotos()) return false;
+    BuildParticleSprite();
+    if (!DecodeStrips()) return false;
+    InitParticleField();
+    CreateBackgroundTexture();
+    for (int slot = 1; slot <= kPhotoCount; slot++) CreatePhotoTexture(slot);
+    for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
+    return true;
+}
+
+// Public functions ----------------------------------------------------------------
+bool OpenOffscreenScene(const char* folder, std::string* error) {
+    if (folder) RegisterFolder(folder);
+    if (!state.context) state.context = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
+    if (!state.context) state.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (!state.context ||
+        !OSMesaMakeCurrent(state.context, state.colour, GL_UNSIGNED_BYTE, kOffscreenWidth, kOffscreenHeight) ||
+        !glGetString(GL_RENDERER)) {
+        *error = "no offscreen OpenGL context (OSMesa)";
+        return false;
+    }
+    SetInitialGlState();
+    if (!PrepareScene()) {
+        *error = AssetFailure();
+        return false;
+    }
+    return true;
+}
+
+const uint8_t* OffscreenColour() {
+    return state.colour;
+}

@@ -1,0 +1,94 @@
+// greeting video: the greeting in a data folder as one MP4 file that phones
+// and messengers play: the scene drawn offscreen frame by frame at exact
+// scene times (frame n at n * 1000 / fps ms on all three scene clocks, the
+// first frame already in the scene) and the tune rendered by our own player
+// at 48000 Hz through the offline device, exactly as `wobix-xm render` does.
+// The last two seconds fade picture and sound out together. The encoding is
+// the ffmpeg program's (H.264 yuv420p 800 x 600, AAC-LC, index at the front):
+// raw RGB frames go to it through a pipe while the next frame is drawn. The
+// greeting's title (140.txt in the data folder, else the demo's default
+// title) becomes the video's title.
+//
+// Call order: VideoRequest filled by TakeVideoOption (greeting-video and
+// make-greeting share the options) -> CheckVideoRequest (before any work) ->
+// MakeVideo -> VideoSummaryLine. Nothing is written under the output name
+// until the whole video is made: the sound and the video go to temporary
+// files beside it, renamed on success and removed on every failure.
+// Length: the tune's natural length (once through the song, as wobix-xm
+// finds it), at least one 33-second photo cycle; --seconds sets it exactly.
+// Threads: one thread (it owns the offscreen GL context and the player).
+// Not done here: an encoder of our own, or drawing the scene (scene/ does).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum : int32_t {
+    kVideoSoundRate = 48000,
+    kVideoDefaultFps = 30,
+    kVideoMinFps = 1,
+    kVideoMaxFps = 120,
+    kVideoShortestNaturalMs = 33000,  // one photo cycle
+    kVideoLongestNaturalMs = 600000,  // a song with no end found stops here
+    kVideoLongestMs = 3600000,        // --seconds above this is refused
+    kVideoFadeMs = 2000,
+};
+
+struct VideoRequest {
+    std::string output;      // the MP4 file; empty: no video asked for
+    std::string dataFolder;  // the greeting's data files (<id>.tga, 106.raw, 102.xm)
+    double seconds = 0.0;    // 0: the natural length
+    int fps = kVideoDefaultFps;
+    bool force = false;         // replace an existing file
+    bool progress = false;      // a progress bar on stderr (a terminal)
+    bool secondsGiven = false;  // --seconds, --fps or --force were given
+    bool fpsGiven = false;      // (they need --video in make-greeting)
+    bool forceGiven = false;
+};
+
+struct VideoSummary {
+    int64_t frames;       // pictures
+    int64_t soundFrames;  // at kVideoSoundRate
+    double seconds;       // the sound's length
+    uint64_t bytes;       // the file's size
+    bool noEndFound;      // the song never ended: the longest natural length was used
+};
+
+// Takes the option at argv[*index] when it is one of --video FILE (only when
+// videoOption), --seconds S, --fps N, --force; advances *index past its
+// value. 1: taken; 0: not a video option; -1: a bad value, with one line in
+// *error.
+int TakeVideoOption(int argc, char** argv, int* index, bool videoOption, VideoRequest* request, std::string* error);
+// A length in seconds above 0 and at most an hour (no NaN, no infinity).
+bool ParseVideoSeconds(const char* text, double* seconds);
+// A whole number of frames per second from kVideoMinFps to kVideoMaxFps.
+bool ParseVideoFps(const char* text, int* fps);
+// Before any work: the options fit together and the output may be written
+// (not an existing file without force, not a folder). False with one line.
+bool CheckVideoRequest(const VideoRequest& request, std::string* error);
+
+// The sound's length in frames at kVideoSoundRate: exactly seconds when given
+// (> 0), else the song's end frame (-1: none found, the longest natural
+// length), at least kVideoShortestNaturalMs.
+int64_t VideoSoundFrames(double seconds, int64_t songEndFrame);
+// The pictures that cover soundFrames at fps (the last one may run past the
+// sound's end by less than one picture).
+int64_t VideoFrameCount(int64_t soundFrames, int fps);
+// The scene clock of picture n: n * 1000 / fps ms, truncated.
+uint32_t VideoFrameMilliseconds(int64_t frame, int fps);
+// Picture and sound gain at time t (seconds) of a video totalSeconds long:
+// 1, falling linearly to 0 over the last kVideoFadeMs (or the whole video
+// when it is shorter).
+double VideoFadeGain(double t, double totalSeconds);
+
+// Makes the video. False with one line in *error; nothing is then left
+// under the output name or beside it.
+bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* error);
+// For a tool's main: CheckVideoRequest with its line on stderr ("TOOL: ...");
+// 0 fine, 2 video options without --video, 1 another problem.
+int CheckVideoExitCode(const VideoRequest& request, const char* tool);
+// For a tool's main: MakeVideo with the progress bar when stderr is a
+// terminal, then the summary line on stdout; 0, or 1 with the line on stderr.
+int RunVideo(VideoRequest request, const char* tool);
+// "wrote FILE: 60.0 s, 1800 frames at 30 fps, 9.4 MB"
+std::string VideoSummaryLine(const VideoRequest& request, const VideoSummary& summary);
