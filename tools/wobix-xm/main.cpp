@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>  // the command line
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -60,22 +62,42 @@ static int32_t FileTell(int32_t) {
     return int32_t(std::ftell(fileStream.file));
 }
 
-static int UsageError(const std::string& message) {
-    std::fprintf(stderr, "wobix-xm: %s (wobix-xm --help)\n", message.c_str());
+static int UsageError(const std::string& command, const std::string& message) {
+    const std::string who = command.empty() ? "wobix-xm" : "wobix-xm " + command;
+    std::fprintf(stderr, "%s: %s (%s --help)\n", who.c_str(), message.c_str(), who.c_str());
     return 2;
+}
+
+// A number taking all of text, from low to high (strictly above low when
+// aboveLow); the message names what the option needs.
+static CLI::Validator NumberCheck(double low, double high, bool aboveLow, bool whole, const std::string& needs) {
+    return CLI::Validator(
+        [=](std::string& text) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            const bool number = end != text.c_str() && *end == '\0' && std::isfinite(value);
+            const bool inRange = number && (aboveLow ? value > low : value >= low) && value <= high;
+            const bool wholeEnough = !whole || (inRange && value == std::floor(value));
+            return inRange && wholeEnough ? std::string() : "needs " + needs + " (not \"" + text + "\")";
+        },
+        "", "");
 }
 
 // The options every command takes.
 static void AddSoundOptions(CLI::App* command, PlayerOptions* options) {
+    command->add_option("--rate", options->rate, "output rate in Hz")
+        ->check(NumberCheck(345, 384000, false, true, "a whole number of Hz from 345 to 384000"));
     command->add_option("--seconds", options->seconds, "play exactly S seconds (the song loops on)")
-        ->check(CLI::PositiveNumber);
-    command->add_option("--seek", options->seek, "start S seconds into the song")->check(CLI::NonNegativeNumber);
+        ->check(NumberCheck(0, 1e7, true, false, "a number of seconds above 0"));
+    command->add_option("--seek", options->seek, "start S seconds into the song")
+        ->check(NumberCheck(0, 1e7, false, false, "a number of seconds from 0"));
     command->add_option("--start", options->start, "start at order position ORDER (from 0), row ROW");
     command->add_option("--repeat", options->repeat, "play the song N more times after the first")
-        ->check(CLI::Range(0, 1000));
-    command->add_option("--gain", options->gainDb, "gain in dB (-60 to 40, default 0)")->check(CLI::Range(-60.0, 40.0));
+        ->check(NumberCheck(0, 1000, false, true, "a whole number from 0 to 1000"));
+    command->add_option("--gain", options->gainDb, "gain in dB (default 0)")
+        ->check(NumberCheck(-60, 40, false, false, "a number of dB from -60 to 40"));
     command->add_option("--stereo", options->stereo, "stereo width in percent: 0 mono, 100 as mixed, 200 wider")
-        ->check(CLI::Range(0.0, 200.0));
+        ->check(NumberCheck(0, 200, false, false, "a percentage from 0 to 200"));
     command->add_option("--mute", options->mute, "silence channels, e.g. 1,3-5 (effects keep running)");
     command->add_option("--solo", options->solo, "play only these channels, e.g. 2 or 1-4");
 }
@@ -173,13 +195,11 @@ static int Run(int argc, char** argv) {
     render->add_option("FILE", options.files, "module files")->required();
     render->add_option("-o,--output", options.output,
                        "OUT.wav, .flac or .ogg; - for a WAV on standard output; a folder for several files");
-    render->add_option("--rate", options.rate, "output rate in Hz (default 44100)")->check(CLI::Range(345, 384000));
     render->add_flag("--force", options.force, "replace an existing output file");
     AddSoundOptions(render, &options);
 
     CLI::App* play = app.add_subcommand("play", "play on the audio device, one file after another");
     play->add_option("FILE", playOptions.files, "module files")->required();
-    play->add_option("--rate", playOptions.rate, "output rate in Hz (default 22050)")->check(CLI::Range(345, 384000));
     play->add_flag("--loop", playOptions.loop, "start the song over at its end");
     AddSoundOptions(play, &playOptions);
     play->footer(
@@ -196,7 +216,12 @@ static int Run(int argc, char** argv) {
         std::printf("%s\n", kVersion);
         return 0;
     } catch (const CLI::ParseError& mistake) {
-        return UsageError(mistake.what());
+        std::string command;
+        for (CLI::App* given : {info, render, play})
+            if (given->parsed()) command = given->get_name();
+        if (command.empty() && argv[1][0] != '-')
+            return UsageError("", std::string("unknown command \"") + argv[1] + "\"; the commands are info, render, play");
+        return UsageError(command, mistake.what());
     }
     if (info->parsed()) return RunInfo(options);
     if (render->parsed()) return RunRender(options);
