@@ -21,7 +21,11 @@
 
 // Constants ----------------------------------------------------------------------
 
-static const char kVersion[] = "wobix-xm 1.1";
+#if WOBIX_XM_SNDFILE
+static const char kVersion[] = "wobix-xm 1.1 (writes wav flac ogg)";
+#else
+static const char kVersion[] = "wobix-xm 1.1 (writes wav)";
+#endif
 static const char kSignature[] = "Extended Module: ";
 static const int32_t kSignatureBytes = 17;
 static const char kUsage[] =
