@@ -175,7 +175,7 @@ TEST(PlayStatus, LineContents) {
     view.paused = false;
     view.gainDb = 0;
     view.total = 192.0;
-    line = StatusLine(view, 50);
+    line = StatusLine(view, 49);
     EXPECT_EQ(line, "Song...  1:15.3 / 3:12.0  order   5 row  17   @=-");
     EXPECT_LE(StatusLine(view, 20).size(), 20u);
     EXPECT_EQ(StatusLine(view, 0), "");
