@@ -1033,7 +1033,8 @@ TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
     const std::vector<uint8_t> bytes = WriteXm(module);
     const size_t thirdHeaderAt = kFirstPatternAt + 9 + 263 + 80;
     std::string warning;
-    SongPtr song = Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(thirdHeaderAt) + 10), nullptr, &warning);
+    SongPtr song =
+        Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(thirdHeaderAt) + 10), nullptr, &warning);
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(warning, "instrument 1");
     EXPECT_EQ(song->instruments[0].sampleCount, 2);

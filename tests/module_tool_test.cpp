@@ -178,9 +178,8 @@ protected:
         return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
     }
 
-    // Runs wobix-xm after a shell prefix (a ulimit); the first argument only
-    // names the purpose.
-    ToolRun Tool(const std::vector<std::string>&, const std::string& prefix, const std::vector<std::string>& arguments) {
+    // Runs wobix-xm after a shell prefix (a ulimit) with the arguments.
+    ToolRun ToolAfter(const std::string& prefix, const std::vector<std::string>& arguments) {
         std::string command = "'" WOBIX_BINARY_DIR "/wobix-xm'";
         for (const std::string& argument : arguments) command += " '" + argument + "'";
         const std::string out = folder + "/stdout", err = folder + "/stderr";
@@ -335,7 +334,8 @@ TEST_F(ToolTest, FilesThatCannotBeLoaded) {
         {"empty file", Write("empty.xm", {}), "wobix-xm: cannot load " + folder + "/empty.xm: not an XM module\n"},
         {"17 samples", Write("many.xm", WriteXm(tooMany)),
          "wobix-xm: cannot load " + folder + "/many.xm: instrument 3 declares 17 samples; at most 16\n"},
-        {"module header cut short", stripped, "wobix-xm: cannot load " + stripped + ": the module header is cut short\n"},
+        {"module header cut short", stripped,
+         "wobix-xm: cannot load " + stripped + ": the module header is cut short\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -354,10 +354,12 @@ TEST_F(ToolTest, UsageErrors) {
     };
     const Case cases[] = {
         {"no command", {}, "usage: wobix-xm COMMAND FILE... [options]"},
-        {"unknown command", {"frobnicate"},
+        {"unknown command",
+         {"frobnicate"},
          "wobix-xm: unknown command \"frobnicate\"; the commands are info, render, play (wobix-xm --help)"},
         {"info without a file", {"info"}, "wobix-xm info: FILE is required (wobix-xm info --help)"},
-        {"unknown option", {"info", "--loud", "a.xm"},
+        {"unknown option",
+         {"info", "--loud", "a.xm"},
          "wobix-xm info: The following argument was not expected: --loud (wobix-xm info --help)"},
     };
     for (const Case& c : cases) {
@@ -459,7 +461,7 @@ TEST_F(ToolTest, NonModulesAreRefusedFromTheirFirstBytes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         const ToolRun run = Tool({"info", path});  // the sanitizers' shadow memory needs an unlimited address space
 #else
-        const ToolRun run = Tool({"--limit-memory-for-test"}, "ulimit -v 262144; ", {"info", path});
+        const ToolRun run = ToolAfter("ulimit -v 262144; ", {"info", path});
 #endif
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "wobix-xm: cannot load " + path + ": not an XM module\n");
@@ -476,7 +478,7 @@ TEST_F(ToolTest, OutOfMemoryIsOneLine) {
     module.instruments[0].samples[0].dataBytesOverride = 16;
     const std::string path = Write("huge.xm", WriteXm(module));
     ASSERT_EQ(std::system(("truncate -s 420M '" + path + "'").c_str()), 0);
-    const ToolRun run = Tool({"--limit-memory-for-test"}, "ulimit -v 262144; ", {"info", path});
+    const ToolRun run = ToolAfter("ulimit -v 262144; ", {"info", path});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "wobix-xm: cannot load " + path + ": out of memory\n");
     EXPECT_EQ(run.out, "");

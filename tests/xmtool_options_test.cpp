@@ -54,9 +54,9 @@ TEST(StartPosition, OrderAndRow) {
         int32_t order, row;
     };
     const Case cases[] = {
-        {"0", true, 0, 0},     {"12", true, 12, 0},  {"3:16", true, 3, 16}, {"255:255", true, 255, 255},
-        {"256", false, 0, 0},  {"1:256", false, 0, 0}, {":4", false, 0, 0},  {"1:", false, 0, 0},
-        {"-1", false, 0, 0},   {"x", false, 0, 0},     {"1:2:3", false, 0, 0},
+        {"0", true, 0, 0},    {"12", true, 12, 0},    {"3:16", true, 3, 16},  {"255:255", true, 255, 255},
+        {"256", false, 0, 0}, {"1:256", false, 0, 0}, {":4", false, 0, 0},    {"1:", false, 0, 0},
+        {"-1", false, 0, 0},  {"x", false, 0, 0},     {"1:2:3", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

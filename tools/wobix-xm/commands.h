@@ -24,18 +24,18 @@
 // Everything the command line can say, with its defaults.
 struct PlayerOptions {
     std::vector<std::string> files;
-    std::string output;       // render: "" each file's own name, "-" standard output
-    int32_t rate = 44100;     // play: 22050 unless given
-    double seconds = 0.0;     // 0: the natural length
-    double seek = 0.0;        // seconds into the song
-    std::string start;        // "ORDER[:ROW]", "" from the start
-    int32_t repeat = 0;       // more passes after the first
-    double gainDb = 0.0;      // decibels
-    double stereo = 100.0;    // percent: 0 mono, 100 as mixed, 200 wider
-    std::string mute;         // channel list, 1-based
-    std::string solo;         // channel list, 1-based
-    bool force = false;       // render: replace an existing output
-    bool loop = false;        // play: start over at the end
+    std::string output;     // render: "" each file's own name, "-" standard output
+    int32_t rate = 44100;   // play: 22050 unless given
+    double seconds = 0.0;   // 0: the natural length
+    double seek = 0.0;      // seconds into the song
+    std::string start;      // "ORDER[:ROW]", "" from the start
+    int32_t repeat = 0;     // more passes after the first
+    double gainDb = 0.0;    // decibels
+    double stereo = 100.0;  // percent: 0 mono, 100 as mixed, 200 wider
+    std::string mute;       // channel list, 1-based
+    std::string solo;       // channel list, 1-based
+    bool force = false;     // render: replace an existing output
+    bool loop = false;      // play: start over at the end
 };
 
 int RunInfo(const PlayerOptions& options);
@@ -79,8 +79,8 @@ OutputFormat FormatForPath(const std::string& path);
 enum PlayKey {
     kKeyNone,
     kKeyPause,
-    kKeyBack,      // left: 10 s back
-    kKeyForward,   // right: 10 s on
+    kKeyBack,           // left: 10 s back
+    kKeyForward,        // right: 10 s on
     kKeyPreviousOrder,  // up
     kKeyNextOrder,      // down
     kKeyNextFile,

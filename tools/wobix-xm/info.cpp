@@ -38,8 +38,9 @@ static std::string Latin1ToUtf8(const char* text) {
 }
 
 static nlohmann::json SampleJson(const Sample* sample) {
-    return {{"name", Latin1ToUtf8(sample->name)}, {"length", sample->length},   {"loopStart", sample->loopStart},
-            {"loopLength", sample->loopLength},   {"loopType", sample->loopType}, {"volume", sample->volume},
+    return {{"name", Latin1ToUtf8(sample->name)}, {"length", sample->length},
+            {"loopStart", sample->loopStart},     {"loopLength", sample->loopLength},
+            {"loopType", sample->loopType},       {"volume", sample->volume},
             {"finetune", sample->finetune},       {"relativeNote", sample->relativeNote},
             {"panning", sample->panning}};
 }

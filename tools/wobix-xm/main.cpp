@@ -7,8 +7,8 @@
 #include <CLI/CLI.hpp>  // the command line
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -224,7 +224,8 @@ static int Run(int argc, char** argv) {
         for (CLI::App* given : {info, render, play})
             if (given->parsed()) command = given->get_name();
         if (command.empty() && argv[1][0] != '-')
-            return UsageError("", std::string("unknown command \"") + argv[1] + "\"; the commands are info, render, play");
+            return UsageError("",
+                              std::string("unknown command \"") + argv[1] + "\"; the commands are info, render, play");
         return UsageError(command, mistake.what());
     }
     if (info->parsed()) return RunInfo(options);

@@ -129,23 +129,42 @@ PlayKey DecodeKey(const unsigned char* bytes, int32_t count, int32_t* used) {
     *used = count > 0 ? 1 : 0;
     if (count <= 0) return kKeyNone;
     switch (bytes[0]) {
-        case ' ': return kKeyPause;
-        case 'n': case 'N': return kKeyNextFile;
-        case 'p': case 'P': return kKeyPreviousFile;
-        case '+': case '=': return kKeyGainUp;
-        case '-': case '_': return kKeyGainDown;
-        case 'q': case 'Q': case 3: return kKeyQuit;  // 3: Ctrl-C when the terminal does not turn it into a signal
-        case 27: break;
-        default: return kKeyNone;
+        case ' ':
+            return kKeyPause;
+        case 'n':
+        case 'N':
+            return kKeyNextFile;
+        case 'p':
+        case 'P':
+            return kKeyPreviousFile;
+        case '+':
+        case '=':
+            return kKeyGainUp;
+        case '-':
+        case '_':
+            return kKeyGainDown;
+        case 'q':
+        case 'Q':
+        case 3:
+            return kKeyQuit;  // 3: Ctrl-C when the terminal does not turn it into a signal
+        case 27:
+            break;
+        default:
+            return kKeyNone;
     }
     if (count < 3 || (bytes[1] != '[' && bytes[1] != 'O')) return kKeyNone;  // a lone escape
     *used = 3;
     switch (bytes[2]) {
-        case 'A': return kKeyPreviousOrder;
-        case 'B': return kKeyNextOrder;
-        case 'C': return kKeyForward;
-        case 'D': return kKeyBack;
-        default: break;
+        case 'A':
+            return kKeyPreviousOrder;
+        case 'B':
+            return kKeyNextOrder;
+        case 'C':
+            return kKeyForward;
+        case 'D':
+            return kKeyBack;
+        default:
+            break;
     }
     // Another sequence (a function key: ESC [ digits ~): skip it whole.
     int32_t end = 2;

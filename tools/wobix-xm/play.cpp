@@ -124,8 +124,8 @@ static bool Begin(Song* song, const PlayerOptions& options, const SongStart& sta
 }
 
 // Plays one song until it ends or a key moves on.
-static PlayEnd PlayOne(Song* song, const std::string& path, const PlayerOptions& options,
-                       const SoundSettings& settings, double* gainDb) {
+static PlayEnd PlayOne(Song* song, const std::string& path, const PlayerOptions& options, const SoundSettings& settings,
+                       double* gainDb) {
     const int32_t rate = options.rate;
     SongStart start = {settings.startOrder, settings.startRow, std::llround(options.seek * rate)};
     const int64_t total = TotalFrames(song, options, start);
@@ -144,9 +144,16 @@ static PlayEnd PlayOne(Song* song, const std::string& path, const PlayerOptions&
         if (interrupted) return kQuit;
         if (showLine) {
             const RowView row = RowAtFrame(heard);
-            const StatusView view = {title,   double(heard) / rate, total >= 0 ? double(total) / rate : -1.0,
-                                     row.order, row.row,            song->channelCount,
-                                     row.levels, settings.mutedChannels, paused, *gainDb};
+            const StatusView view = {title,
+                                     double(heard) / rate,
+                                     total >= 0 ? double(total) / rate : -1.0,
+                                     row.order,
+                                     row.row,
+                                     song->channelCount,
+                                     row.levels,
+                                     settings.mutedChannels,
+                                     paused,
+                                     *gainDb};
             std::printf("\r%s\033[K", StatusLine(view, TerminalWidth() - 1).c_str());
             std::fflush(stdout);
         }
@@ -154,9 +161,12 @@ static PlayEnd PlayOne(Song* song, const std::string& path, const PlayerOptions&
         SongStart next = start;
         bool restart = false;
         switch (key) {
-            case kKeyQuit: return kQuit;
-            case kKeyNextFile: return kNext;
-            case kKeyPreviousFile: return kPrevious;
+            case kKeyQuit:
+                return kQuit;
+            case kKeyNextFile:
+                return kNext;
+            case kKeyPreviousFile:
+                return kPrevious;
             case kKeyPause:
                 if (paused) {
                     next.frame = pausedAt;
@@ -191,7 +201,8 @@ static PlayEnd PlayOne(Song* song, const std::string& path, const PlayerOptions&
                 *gainDb = std::clamp(*gainDb + (key == kKeyGainUp ? kGainStepDb : -kGainStepDb), -60.0, 40.0);
                 SetOutputGain(float(std::pow(10.0, *gainDb / 20.0)));
                 break;
-            case kKeyNone: break;
+            case kKeyNone:
+                break;
         }
         if (restart) {
             start = next;

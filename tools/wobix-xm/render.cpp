@@ -21,9 +21,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <fcntl.h>  // _O_BINARY: the WAV on standard output as bytes
-#include <io.h>     // _setmode, _isatty
-#include <stdlib.h> // _fullpath
+#include <fcntl.h>   // _O_BINARY: the WAV on standard output as bytes
+#include <io.h>      // _setmode, _isatty
+#include <stdlib.h>  // _fullpath
 #else
 #include <unistd.h>  // isatty, getpid
 #endif
@@ -40,9 +40,9 @@
 
 // Constants ------------------------------------------------------------------
 
-static const double kLongestSongSeconds = 3600.0;        // a song with no end found stops here
-static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;  // what a WAV header can describe
-static const size_t kWriteBufferBytes = size_t(1) << 20; // output goes out in blocks of 1 MiB
+static const double kLongestSongSeconds = 3600.0;         // a song with no end found stops here
+static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;   // what a WAV header can describe
+static const size_t kWriteBufferBytes = size_t(1) << 20;  // output goes out in blocks of 1 MiB
 
 // State ----------------------------------------------------------------------
 
@@ -143,8 +143,8 @@ static bool SinkOpen(Sink* sink, int32_t rate, uint32_t knownDataBytes) {
             SF_INFO info = {};
             info.samplerate = rate;
             info.channels = 2;
-            info.format = sink->format == kFormatFlac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16)
-                                                      : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+            info.format =
+                sink->format == kFormatFlac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
             sink->encoder = sf_open(sink->temporary.c_str(), SFM_WRITE, &info);
             if (!sink->encoder) return SinkFail(sink, sf_strerror(nullptr));
             return true;
@@ -190,7 +190,8 @@ static bool SinkClose(Sink* sink, int32_t rate) {
         if (!sink->toStdout && !sink->failed) {
             uint8_t header[44];
             WavHeader(header, rate, uint32_t(sink->dataBytes));
-            if (std::fseek(sink->file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, sink->file) != sizeof header)
+            if (std::fseek(sink->file, 0, SEEK_SET) != 0 ||
+                std::fwrite(header, 1, sizeof header, sink->file) != sizeof header)
                 SinkFail(sink, std::strerror(errno));
         }
         if (sink->toStdout) {
@@ -333,8 +334,9 @@ static int RenderOne(const std::string& input, const std::string& target, const 
     if (gaveUp)
         std::fprintf(stderr, "wobix-xm: no end found in %s; rendered the first %.0f minutes\n", input.c_str(),
                      kLongestSongSeconds / 60);
-    std::fprintf(stderr, "wobix-xm: %s -> %s: %s at %d Hz\n", input.c_str(), toStdout ? "standard output" : target.c_str(),
-                 FormatTime(double(sink.dataBytes / 4) / rate).c_str(), rate);
+    std::fprintf(stderr, "wobix-xm: %s -> %s: %s at %d Hz\n", input.c_str(),
+                 toStdout ? "standard output" : target.c_str(), FormatTime(double(sink.dataBytes / 4) / rate).c_str(),
+                 rate);
     return 0;
 }
 
@@ -373,8 +375,8 @@ int RunRender(const PlayerOptions& options) {
         }
         for (const std::string& module : options.files) {
             if (target != "-" && SameFile(module, target)) {
-                std::fprintf(stderr, "wobix-xm render: %s is the module %s; choose another output\n",
-                             target.c_str(), module.c_str());
+                std::fprintf(stderr, "wobix-xm render: %s is the module %s; choose another output\n", target.c_str(),
+                             module.c_str());
                 return 2;
             }
         }
