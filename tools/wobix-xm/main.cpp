@@ -47,6 +47,12 @@ static struct {
 
 // Helpers ------------------------------------------------------------------------
 
+// True for a size the stream's 32-bit positions cannot reach (never on a
+// platform whose file sizes are 32 bits themselves).
+static bool BeyondTheStream(int64_t size) {
+    return size > int64_t(INT32_MAX);
+}
+
 static int32_t FileOpen(const char*) {
     return fileStream.file ? 1 : 0;
 }
@@ -128,7 +134,7 @@ Song* LoadModuleFile(const std::string& path, std::string* error, std::string* w
     std::vector<uint8_t> bytes;  // a device or a pipe: read whole once it shows the signature
     Song* song = nullptr;
     if (S_ISREG(info.st_mode)) {
-        if (info.st_size > int64_t(INT32_MAX)) {
+        if (BeyondTheStream(int64_t(info.st_size))) {
             // Only the signature is looked at before refusing what the stream cannot address.
             char head[kSignatureBytes] = {};
             const bool module = std::fread(head, 1, kSignatureBytes, file) == size_t(kSignatureBytes) &&
