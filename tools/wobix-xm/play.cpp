@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>  // memmove of the keys not yet handled
 #include <string>
 #include <thread>  // sleeping between updates without a terminal
 
@@ -72,19 +73,27 @@ static void RestoreTerminal() {
     terminal.raw = false;
 }
 
-// Waits up to milliseconds for a key and decodes it.
+// Waits up to milliseconds for a key and decodes it; keys that arrive
+// together are handed out one per call.
 static PlayKey WaitForKey(int milliseconds) {
-    if (!terminal.raw) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return kKeyNone;
+    static unsigned char pending[64];
+    static int32_t pendingCount = 0;
+    if (pendingCount == 0) {
+        if (!terminal.raw) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return kKeyNone;
+        }
+        pollfd input = {0, POLLIN, 0};
+        if (poll(&input, 1, milliseconds) <= 0) return kKeyNone;
+        const ssize_t got = read(0, pending, sizeof pending);
+        if (got <= 0) return kKeyNone;
+        pendingCount = int32_t(got);
     }
-    pollfd input = {0, POLLIN, 0};
-    if (poll(&input, 1, milliseconds) <= 0) return kKeyNone;
-    unsigned char bytes[16];
-    const ssize_t got = read(0, bytes, sizeof bytes);
-    if (got <= 0) return kKeyNone;
     int32_t used = 0;
-    return DecodeKey(bytes, int32_t(got), &used);  // one key per wait; the rest of a burst is dropped
+    const PlayKey key = DecodeKey(pending, pendingCount, &used);
+    std::memmove(pending, pending + used, size_t(pendingCount - used));
+    pendingCount -= used;
+    return key;
 }
 
 static int32_t TerminalWidth() {
