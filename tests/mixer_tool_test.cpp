@@ -253,6 +253,8 @@ TEST_F(Tool, BadArgumentsAndFilesGetOneClearLine) {
         {"rateTooLow", "render '" + module + "' --rate 344" + wav, 2, "--rate: needs a whole number of Hz"},
         {"rateNotANumber", "render '" + module + "' --rate fast" + wav, 2, "--rate: needs a whole number of Hz"},
         {"secondsZero", "render '" + module + "' --seconds 0" + wav, 2, "--seconds: needs a number of seconds above 0"},
+        {"secondsNoFrame", "render '" + module + "' --seconds 0.000001" + wav, 2, "--seconds gives no frames"},
+        {"secondsTooLong", "render '" + module + "' --seconds 90000" + wav, 2, "more than a WAV file holds"},
         {"seekNegative", "render '" + module + "' --seek -1" + wav, 2, "--seek: needs a number of seconds from 0"},
         {"gainTooHigh", "render '" + module + "' --gain 41" + wav, 2, "--gain: needs a number of dB from -60 to 40"},
         {"stereoTooWide", "render '" + module + "' --stereo 201" + wav, 2, "--stereo: needs a percentage"},

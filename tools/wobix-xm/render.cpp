@@ -349,6 +349,11 @@ int RunRender(const PlayerOptions& options) {
         std::fprintf(stderr, "wobix-xm render: %s\n", error.c_str());
         return 2;
     }
+    const int64_t fixedFrames = options.seconds > 0.0 ? std::llround(options.seconds * double(options.rate)) : 0;
+    if (options.seconds > 0.0 && (fixedFrames < 1 || uint64_t(fixedFrames) * 4 > kMaxDataBytes)) {
+        std::fputs("wobix-xm render: --seconds gives no frames or more than a WAV file holds\n", stderr);
+        return 2;
+    }
     const bool several = options.files.size() > 1;
     std::vector<std::string> targets;
     std::error_code folderError;
