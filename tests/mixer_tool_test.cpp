@@ -452,6 +452,9 @@ TEST_F(Tool, StartAndRepeat) {
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(RenderedFrames(Path("part.wav"), 44100), c.frames);
     }
+    ToolRun beyond = Xm("render '" + module + "' --start 2 --force -o '" + Path("part.wav") + "'");
+    EXPECT_EQ(beyond.code, 1);
+    EXPECT_NE(beyond.err.find("order positions are 0 to 1"), std::string::npos) << beyond.err;
     // Order 1 as played from the start: the same sound once the note of order 0 has faded out.
     ASSERT_EQ(Xm("render '" + module + "' --start 1 --force -o '" + Path("part.wav") + "'").code, 0);
     const std::vector<uint8_t> all = ReadFile(Path("all.wav"));

@@ -263,6 +263,12 @@ static int RenderOne(const std::string& input, const std::string& target, const 
         return 1;
     }
     if (!warning.empty()) std::fprintf(stderr, "wobix-xm: warning: %s\n", warning.c_str());
+    if (settings.startOrder >= song->songLength) {
+        std::fprintf(stderr, "wobix-xm: --start %d is beyond %s: its order positions are 0 to %d\n",
+                     settings.startOrder, input.c_str(), song->songLength - 1);
+        FreeSong(song);
+        return 1;
+    }
     const int32_t rate = options.rate;
     const int64_t seekFrames = std::llround(options.seek * double(rate));
     const int64_t fixedFrames = options.seconds > 0.0 ? std::llround(options.seconds * double(rate)) : 0;
