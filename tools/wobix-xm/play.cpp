@@ -283,8 +283,20 @@ int RunPlay(const PlayerOptions& options) {
     CloseOutput();
     return result;
 #else
-    (void)settings;
-    std::fprintf(stderr, "wobix-xm: play needs an audio back end, and this build has none; use wobix-xm render\n");
+    // The files are still checked, so a bad one is named as it would be with sound.
+    bool anyLoaded = false;
+    for (const std::string& path : options.files) {
+        std::string warning;
+        Song* song = LoadModuleFile(path, &error, &warning);
+        if (!song) {
+            std::fprintf(stderr, "wobix-xm: %s\n", error.c_str());
+            continue;
+        }
+        anyLoaded = true;
+        FreeSong(song);
+    }
+    if (anyLoaded)
+        std::fprintf(stderr, "wobix-xm: play needs an audio back end, and this build has none; use wobix-xm render\n");
     return 1;
 #endif
 }
