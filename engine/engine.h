@@ -144,3 +144,9 @@ struct VoiceStep {
 };
 VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate);
 void UpdateVoice(Channel* channel, Sample* sample, const Song* song);
+// Channel mute for tools: bit i set silences pattern channel i (both voices it
+// plays on) while its notes and effects run on unchanged (speed, tempo,
+// jumps, global volume act as before). UpdateVoice applies it, so a change is
+// heard from the next tick. Any thread may set it; 0 (the default) mutes none.
+void SetMutedChannels(uint32_t mask);
+uint32_t MutedChannels();

@@ -1,6 +1,7 @@
 // engine/voice_update.cpp: envelopes, fadeout and the hand-over of a channel's
 // pitch, volume and panning to its Voice.
-#include <cmath>  // pow for the linear frequency table
+#include <atomic>  // the mute mask, set by a tool's main thread
+#include <cmath>   // pow for the linear frequency table
 
 #include "engine/engine.h"
 #include "engine/saturate.h"
@@ -13,7 +14,25 @@ constexpr double kFinalVolumeScale = 7.4214767664670944e-9;
 constexpr int64_t kMinimumFrequency = 100;
 constexpr int64_t kAmigaClock = 14317056;
 
+// State ----------------------------------------------------------------------
+
+static std::atomic<uint32_t> mutedChannels{0};  // any thread writes, UpdateVoice reads
+
 // Helpers --------------------------------------------------------------------
+
+// A voice that sounds nothing until the channel updates it again; position,
+// step and sample run on as before.
+static void Silence(Voice* voice) {
+    voice->targetLeft = 0;
+    voice->targetRight = 0;
+    voice->currentLeft = 0;
+    voice->currentRight = 0;
+    voice->rampTargetLeft = 0;
+    voice->rampTargetRight = 0;
+    voice->rampIncLeft = 0.0f;
+    voice->rampIncRight = 0.0f;
+    voice->rampRemaining = 0;
+}
 
 // An envelope point's value in 16.16, in 64 bits: values above 32767 do not fit 32.
 static int64_t EnvelopeLevel(const EnvelopePoint& point) {
@@ -136,6 +155,13 @@ VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate) {
     return step;
 }
 
+void SetMutedChannels(uint32_t mask) {
+    mutedChannels.store(mask, std::memory_order_relaxed);
+}
+uint32_t MutedChannels() {
+    return mutedChannels.load(std::memory_order_relaxed);
+}
+
 void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
     Voice* voice = channel->voice;
     if (!voice) return;  // not linked to a voice: ResetChannels has not run
@@ -204,5 +230,12 @@ void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
         if (voice->direction == kBackward && voice->sample && voice->sample->loopStart > 0) {
             voice->direction = kForward;
         }
+    }
+
+    const uint32_t muted = mutedChannels.load(std::memory_order_relaxed);
+    const int64_t index = channel - ChannelTable();
+    if (muted != 0 && index >= 0 && index < 32 && (muted >> index) & 1u) {
+        Silence(voice);
+        if (Voice* partner = PartnerVoice(voice)) Silence(partner);
     }
 }

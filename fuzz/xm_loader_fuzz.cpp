@@ -13,8 +13,8 @@
 #include "module/song.h"
 #include "stream/stream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > size_t(INT32_MAX)) return 0;
+// Loads size bytes; aborts when the result breaks a promise or a refusal has no reason.
+static void LoadAndCheck(const uint8_t* data, size_t size) {
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
     MemoryAttach(data, int32_t(size));
     Stream* stream = StreamOpen("");
@@ -27,10 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fprintf(stderr, "loaded Song breaks a promise: %s\n", violation);
             std::abort();
         }
+        if (LoadXmFailure()[0] != 0) {
+            std::fprintf(stderr, "loaded with a failure reason: %s\n", LoadXmFailure());
+            std::abort();
+        }
     } else if (LoadXmFailure()[0] == 0) {
         std::fprintf(stderr, "refused without a reason\n");
         std::abort();
     }
     ReleaseSong(song);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > size_t(INT32_MAX)) return 0;
+    LoadAndCheck(data, size);
+    // The same file cut short at a place the input picks (its last byte): the
+    // paths that keep what a cut file holds.
+    if (size > 1) LoadAndCheck(data, size_t(data[size - 1]) * size / 256);
     return 0;
 }

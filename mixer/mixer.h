@@ -131,6 +131,15 @@ bool StopPlayback(Song* song);
 void SetTempo(Song* song, int32_t bpm);
 void MixBlock();
 bool MixerBusy();
+// The stage after the mix of each block and before its conversion to 16 bits:
+// every frame is spread by the stereo width around its centre (1 as mixed, 0
+// mono with left equal to right, 2 twice as wide), then multiplied by the gain
+// (a factor). At width 1 and gain 1 the stage is skipped: the output is
+// exactly the mix. Any thread may set them; MixBlock takes both once per block.
+void SetOutputGain(float gain);
+void SetStereoWidth(float width);
+float OutputGain();
+float StereoWidth();
 // Playback state, for tools and tests.
 Song* CurrentSong();
 int32_t WriteBlock();

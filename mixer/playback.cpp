@@ -45,6 +45,8 @@ static struct {
     std::atomic<bool> mixerBusy;
     std::atomic<bool> threadEnded{true};
     std::atomic<int32_t> smallestLead;
+    std::atomic<float> gain{1.0f};   // any thread writes, MixBlock reads
+    std::atomic<float> width{1.0f};  // any thread writes, MixBlock reads
     void* (*allocate)(size_t bytes) = DefaultAllocate;
     void (*release)(void* memory) = DefaultRelease;
 } playback;
@@ -64,6 +66,18 @@ static void ReleaseBuffers() {
 static int32_t LeadAt(uint64_t deviceBytes) {
     uint64_t deviceBlock = deviceBytes / kBytesPerFrame / uint64_t(BlockFrames());
     return int32_t(int64_t(playback.blocksMixed) - int64_t(deviceBlock));
+}
+
+// The stereo width around the centre of each frame, then the gain.
+static void SpreadAndScale(float* frames, int32_t frameCount, float width, float gain) {
+    for (int32_t i = 0; i < frameCount; i++) {
+        const float left = frames[2 * i];
+        const float right = frames[2 * i + 1];
+        const float centre = (left + right) * 0.5f;
+        const float side = (left - right) * 0.5f * width;
+        frames[2 * i] = (centre + side) * gain;
+        frames[2 * i + 1] = (centre - side) * gain;
+    }
 }
 
 static void MixingThread() {
@@ -112,6 +126,19 @@ int32_t RingBlockAt(uint64_t deviceBytes) {
     return int32_t((deviceBytes / kBytesPerFrame % uint64_t(RingFrames())) / uint64_t(BlockFrames()));
 }
 
+void SetOutputGain(float gain) {
+    playback.gain.store(gain, std::memory_order_relaxed);
+}
+void SetStereoWidth(float width) {
+    playback.width.store(width, std::memory_order_relaxed);
+}
+float OutputGain() {
+    return playback.gain.load(std::memory_order_relaxed);
+}
+float StereoWidth() {
+    return playback.width.load(std::memory_order_relaxed);
+}
+
 void UsePlaybackAllocator(void* (*allocate)(size_t bytes), void (*release)(void* memory)) {
     playback.allocate = allocate ? allocate : DefaultAllocate;
     playback.release = release ? release : DefaultRelease;
@@ -139,6 +166,9 @@ void MixBlock() {
     }
     song->samplesLeftInTick = left;
 
+    const float gain = playback.gain.load(std::memory_order_relaxed);
+    const float width = playback.width.load(std::memory_order_relaxed);
+    if (gain != 1.0f || width != 1.0f) SpreadAndScale(frames, blockFrames, width, gain);
     int16_t* pcm = playback.ring + size_t(playback.writeBlock) * size_t(blockFrames) * 2;
     ConvertToPcm16(pcm, frames, blockFrames);
     playback.blocksMixed++;

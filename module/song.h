@@ -96,6 +96,7 @@ struct Sample {
     uint8_t bitsPerPoint;  // 8 or 16 while loading; 16 once data holds the PCM
     uint8_t loopType;      // kLoopNone, kLoopForward, kLoopPingPong; 0 in the empty Sample
     int8_t relativeNote;
+    char name[23];  // the file's 22 name bytes and a terminating zero (for tools)
 };
 
 struct Instrument {
@@ -155,6 +156,7 @@ struct Song {
     SongCallback resetCallback;  // the engine's channel reset, called by StartPlayback before the first tick
     int32_t fileChannelCount;    // the file's channel count, before the cut to 32 (for tools)
     char name[21];               // the file's 20 module name bytes and a terminating zero (for tools)
+    char trackerName[21];        // the file's 20 tracker name bytes and a terminating zero (for tools)
 };
 
 // The shared empty records: never released, never owned by a Song.
@@ -163,24 +165,30 @@ Instrument* EmptyInstrument();
 
 // Reads an XM module from the stream into a zero-filled Song. False when the
 // file is refused; the Song may then hold partial data for ReleaseSong.
-// Refused: a wrong signature, a cut-short module header, pattern or instrument
-// or sample header, an instrument with more than 16 samples, a sample that
-// declares more data than the whole file holds, patterns that would begin
-// outside the file, and a failed allocation. Sample data that the file cuts
-// short is not refused: the missing deltas are 0 (a file whose last sample is
-// cut short still loads).
+// Refused: a wrong signature, a cut-short module header, a header size that
+// puts the patterns outside the file, an instrument with more than 16
+// samples, and a failed allocation. The reader decides from the first 17
+// bytes whether the stream is a module at all and reads no more than the
+// headers declare.
+// A file cut short anywhere after the module header loads (LoadXmWarning says
+// where it ends): the pattern it ends in keeps the cells it holds (the rest
+// of its rows are empty), a sample keeps the points the file holds (its
+// length and loop end there), an instrument whose header is cut short has no
+// samples, and every pattern and instrument after the cut is empty (a pattern
+// of 64 rows; at most 128 instruments or as many as the rest of the file could
+// begin). The guarantees above hold for these Songs too.
 bool LoadXm(Song* song, Stream* stream);
 // One line saying why the last LoadXm refused its file; "" after a success.
 // Patterns are numbered from 0, instruments and their samples from 1:
 //   "not an XM module"
 //   "the module header is cut short"
 //   "the header size 4000000000 puts the patterns outside the file"
-//   "pattern 5 is cut short"
-//   "instrument 3 is cut short"
 //   "instrument 3 declares 17 samples; at most 16"
-//   "instrument 3 sample 2 declares 90000 bytes of data; the whole file has 12082"
 //   "out of memory"
 //   "nothing to read" (LoadXm given no Song or no Stream)
 const char* LoadXmFailure();
+// Where the last LoadXm found its file cut short, "" when it was whole:
+//   "pattern 5", "instrument 3", "instrument 3 sample 2"
+const char* LoadXmWarning();
 // Releases everything the Song owns and the Song itself (allocated with new Song{}).
 void ReleaseSong(Song* song);

@@ -2,6 +2,12 @@
 // instruments with their sample headers and sample data, turned into the Song
 // model (16-bit PCM with a guard point, normalised loops).
 //
+// A file cut short after its module header still loads: the pattern that is
+// cut keeps the rows and cells it holds (the rest are empty), a sample keeps
+// the points the file holds (it ends there), an instrument whose header is
+// cut has no samples, and everything after the cut is empty. LoadXmWarning
+// then names where the file ends.
+//
 // Every field is read at the place the format puts it, and every value that
 // would let the engine or the mixer step outside what was loaded is bounded
 // here (see the guarantees in song.h). Everything the reader allocates comes
@@ -26,10 +32,14 @@ enum : int32_t {
     kPatternHeaderBytes = 9,
     kMaxRows = 256,
     kMaxPatterns = 256,          // pattern numbers are one byte in the order table
+    kMaxInstrumentNumber = 128,  // the highest instrument a note cell names
     kInstrumentStartBytes = 29,  // header size, name, type, number of samples
     kInstrumentRestBytes = 4 + kNoteCount + 2 * 4 * kEnvelopePointsInFile + 16,  // up to offset 241
     kInstrumentNameBytes = 22,
     kSampleHeaderBytes = 40,
+    kSampleNameBytes = 22,
+    kTrackerNameOffset = 38,
+    kTrackerNameBytes = 20,
     kGuardPoints = 8,
 };
 
@@ -39,7 +49,9 @@ enum : int32_t {
 struct Reader {
     Stream* stream;
     int64_t fileSize;
+    bool cut;  // the file ended early: nothing more is read
     char failure[160];
+    char warning[160];
 };
 
 static Reader reader;
@@ -53,6 +65,16 @@ static bool Fail(const char* format, ...) {
     std::vsnprintf(reader.failure, sizeof reader.failure, format, arguments);
     va_end(arguments);
     return false;
+}
+
+// Records where the file ends early (the first place only); reading stops there.
+static void Cut(const char* format, ...) {
+    if (reader.cut) return;
+    reader.cut = true;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(reader.warning, sizeof reader.warning, format, arguments);
+    va_end(arguments);
 }
 
 // Reads exactly count bytes; false when the stream delivers fewer.
@@ -126,13 +148,20 @@ static bool MakeEmptyPattern(Pattern* pattern, int32_t rowCount, int32_t channel
 
 // Reads file pattern number p. Rows beyond 256, channels beyond 32 and the
 // patterns numbered 256 and up are decoded (the next pattern starts after
-// their last cell) but not stored.
+// their last cell) but not stored. A pattern whose header the file cuts short
+// becomes 64 empty rows; one cut inside its cells keeps the cells it holds.
+// False only when memory runs out.
 static bool ReadPattern(Song* song, int32_t p, int32_t fileChannelCount) {
+    Pattern* stored = p < kMaxPatterns ? &song->patterns[p] : nullptr;
     uint8_t header[kPatternHeaderBytes];
-    if (!ReadExactly(header, kPatternHeaderBytes)) return Fail("pattern %d is cut short", p);
+    if (reader.cut || !ReadExactly(header, kPatternHeaderBytes)) {
+        Cut("pattern %d", p);
+        if (stored && !MakeEmptyPattern(stored, 64, song->channelCount)) return Fail("out of memory");
+        return true;
+    }
     const int32_t fileRowCount = U16(header + 5);
     const uint16_t packedSize = U16(header + 7);
-    Pattern* pattern = p < kMaxPatterns ? &song->patterns[p] : nullptr;
+    Pattern* pattern = stored;
     // A pattern of 0 rows becomes one empty row: the engine always has a row to stand on.
     if (pattern && !MakeEmptyPattern(pattern, std::clamp(fileRowCount, 1, int32_t(kMaxRows)), song->channelCount))
         return Fail("out of memory");
@@ -140,7 +169,10 @@ static bool ReadPattern(Song* song, int32_t p, int32_t fileChannelCount) {
     for (int32_t row = 0; row < fileRowCount; ++row) {
         for (int32_t channel = 0; channel < fileChannelCount; ++channel) {
             NoteCell cell{};
-            if (!ReadCell(&cell)) return Fail("pattern %d is cut short", p);
+            if (!ReadCell(&cell)) {
+                Cut("pattern %d", p);
+                return true;
+            }
             if (pattern && row < pattern->rowCount && channel < song->channelCount)
                 pattern->cells[row * song->channelCount + channel] = cell;
         }
@@ -217,7 +249,8 @@ static void DecodeSampleHeader(Sample* sample, const uint8_t* header) {
 
 // Reads one Sample's data: storedBytes is the byte length the file gave, which
 // the reader consumes whole (a 16-bit sample with an odd byte count has one
-// byte more than its points). Data the file cuts short leaves zero deltas.
+// byte more than its points). The reader has made sure the file holds them;
+// bytes a stream still fails to deliver leave silent points.
 static bool ReadSampleData(Sample* sample, uint32_t storedBytes) {
     if (sample->length == 0) {
         Skip(storedBytes);  // nothing, or the lone byte of a 16-bit sample of 1 byte
@@ -227,25 +260,28 @@ static bool ReadSampleData(Sample* sample, uint32_t storedBytes) {
     int16_t* data = static_cast<int16_t*>(Allocate(size_t(sample->length) + kGuardPoints, sizeof(int16_t)));
     if (!data) return Fail("out of memory");
     sample->data = data;
+    uint32_t present = 0;  // points the stream delivered
     if (sample->bitsPerPoint == 8) {
         int8_t* work = static_cast<int8_t*>(Allocate(sample->length, 1));
         if (!work) return Fail("out of memory");
-        StreamRead(work, int32_t(byteCount), reader.stream);
+        const int32_t got = StreamRead(work, int32_t(byteCount), reader.stream);
+        present = uint32_t(std::max(got, 0));
         for (uint32_t k = 0; k < sample->length; ++k) data[k] = int16_t(work[k] * 256);
         std::free(work);
         sample->bitsPerPoint = 16;
     } else {
         // The bytes land in the data itself; each pair is then taken little-endian in place.
         uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
-        StreamRead(bytes, int32_t(byteCount), reader.stream);
+        const int32_t got = StreamRead(bytes, int32_t(byteCount), reader.stream);
+        present = uint32_t(std::max(got, 0)) / 2;
         for (uint32_t k = 0; k < sample->length; ++k) data[k] = int16_t(U16(bytes + 2 * k));
     }
     Skip(storedBytes - byteCount);  // the odd byte of a 16-bit sample, if any
-    // Delta decoding with 16-bit wrap-around.
+    // Delta decoding with 16-bit wrap-around; points the stream did not deliver are silent.
     uint16_t sum = 0;
     for (uint32_t k = 0; k < sample->length; ++k) {
         sum = uint16_t(sum + uint16_t(data[k]));
-        data[k] = int16_t(sum);
+        data[k] = k < present ? int16_t(sum) : int16_t(0);
     }
     const uint32_t end = sample->loopStart + sample->loopLength;
     if (sample->loopType == kLoopForward) data[end] = data[sample->loopStart];
@@ -253,27 +289,42 @@ static bool ReadSampleData(Sample* sample, uint32_t storedBytes) {
     return true;
 }
 
-// Reads instrument number index + 1 with its sample headers and data.
+// An instrument with no samples (what a cut file leaves for a missing one).
+static void EmptyInstrumentInto(Instrument* instrument) {
+    *instrument = *EmptyInstrument();
+    for (Sample*& slot : instrument->samples) slot = EmptySample();
+}
+
+// Reads instrument number index + 1 with its sample headers and data. Where
+// the file ends inside it, it keeps the samples whose headers are complete
+// (each with the points the file holds); an instrument header cut short leaves
+// no samples. False only for a wrong file or when memory runs out.
 static bool ReadInstrument(Instrument* instrument, int32_t index) {
     const int32_t number = index + 1;
+    EmptyInstrumentInto(instrument);
+    if (reader.cut) return true;
     const int64_t start = StreamTell(reader.stream);
     uint8_t head[kInstrumentStartBytes];
-    if (!ReadExactly(head, kInstrumentStartBytes)) return Fail("instrument %d is cut short", number);
+    if (!ReadExactly(head, kInstrumentStartBytes)) {
+        Cut("instrument %d", number);
+        return true;
+    }
     const uint32_t headerSize = U32(head);
     std::memcpy(instrument->name, head + 4, kInstrumentNameBytes);
     const int32_t sampleCount = U16(head + 27);
     if (sampleCount > kMaxSamplesPerInstrument)
         return Fail("instrument %d declares %d samples; at most %d", number, sampleCount,
                     int32_t(kMaxSamplesPerInstrument));
-    instrument->sampleCount = sampleCount;
     if (sampleCount == 0) {
-        for (Sample*& slot : instrument->samples) slot = EmptySample();
         // A header size smaller than what was read never moves the reader back.
         SeekTo(start + std::max<int64_t>(headerSize, kInstrumentStartBytes));
         return true;
     }
     uint8_t rest[kInstrumentRestBytes];
-    if (!ReadExactly(rest, kInstrumentRestBytes)) return Fail("instrument %d is cut short", number);
+    if (!ReadExactly(rest, kInstrumentRestBytes)) {
+        Cut("instrument %d", number);
+        return true;
+    }
     // rest[0..3] is the sample header size: sample headers are always 40 bytes apart.
     std::memcpy(instrument->noteSampleMap, rest + 4, kNoteCount);
     ReadEnvelopePoints(instrument->volumeEnvelope, rest + 4 + kNoteCount);
@@ -300,22 +351,33 @@ static bool ReadInstrument(Instrument* instrument, int32_t index) {
                   &instrument->panningLoopEnd, &instrument->panningEnvelopeFlags);
     SeekTo(start + std::max<int64_t>(headerSize, kInstrumentStartBytes + kInstrumentRestBytes));
 
+    uint8_t headers[kMaxSamplesPerInstrument][kSampleHeaderBytes];
+    int32_t complete = 0;
+    while (complete < sampleCount && ReadExactly(headers[complete], kSampleHeaderBytes)) complete++;
+    if (complete < sampleCount) Cut("instrument %d", number);
+    // Each sample keeps the bytes the file still holds: its length (and loop)
+    // ends where the file ends, so what is allocated never exceeds the file.
+    int64_t available = std::max<int64_t>(0, reader.fileSize - StreamTell(reader.stream));
     uint32_t storedBytes[kMaxSamplesPerInstrument] = {};
-    for (int32_t j = 0; j < sampleCount; ++j) {
+    for (int32_t j = 0; j < complete; ++j) {
         Sample* sample = static_cast<Sample*>(Allocate(1, sizeof(Sample)));
         if (!sample) return Fail("out of memory");
         instrument->samples[j] = sample;
-        uint8_t header[kSampleHeaderBytes];
-        if (!ReadExactly(header, kSampleHeaderBytes)) return Fail("instrument %d is cut short", number);
-        storedBytes[j] = U32(header);
-        // More data than the whole file is not a damaged file but a wrong one.
-        if (int64_t(storedBytes[j]) > reader.fileSize)
-            return Fail("instrument %d sample %d declares %u bytes of data; the whole file has %lld", number, j + 1,
-                        storedBytes[j], static_cast<long long>(reader.fileSize));
-        DecodeSampleHeader(sample, header);
+        instrument->sampleCount = j + 1;
+        storedBytes[j] = U32(headers[j]);
+        if (int64_t(storedBytes[j]) > available) {
+            if (!reader.cut) Cut("instrument %d sample %d", number, j + 1);
+            storedBytes[j] = uint32_t(available);
+            headers[j][0] = uint8_t(available);
+            headers[j][1] = uint8_t(available >> 8);
+            headers[j][2] = uint8_t(available >> 16);
+            headers[j][3] = uint8_t(available >> 24);
+        }
+        available -= storedBytes[j];
+        DecodeSampleHeader(sample, headers[j]);
+        std::memcpy(sample->name, headers[j] + 18, kSampleNameBytes);
     }
-    for (int32_t j = sampleCount; j < kMaxSamplesPerInstrument; ++j) instrument->samples[j] = EmptySample();
-    for (int32_t j = 0; j < sampleCount; ++j)
+    for (int32_t j = 0; j < complete; ++j)
         if (!ReadSampleData(instrument->samples[j], storedBytes[j])) return false;
     return true;
 }
@@ -325,6 +387,8 @@ static bool ReadInstrument(Instrument* instrument, int32_t index) {
 static bool ReadModuleHeader(Song* song, uint32_t* headerSize, int32_t* filePatternCount) {
     SeekTo(kModuleNameOffset);
     ReadExactly(song->name, kModuleNameBytes);  // a short name is caught by the header read below
+    SeekTo(kTrackerNameOffset);
+    ReadExactly(song->trackerName, kTrackerNameBytes);
     SeekTo(kHeaderSizeOffset);
     uint8_t bytes[kModuleHeaderBytes];
     if (!ReadExactly(bytes, kModuleHeaderBytes)) return Fail("the module header is cut short");
@@ -383,19 +447,23 @@ bool LoadXm(Song* song, Stream* stream) {
     if (song->instrumentCount == 0) return true;
     // Every instrument takes at least its first 29 bytes from the file, so a
     // count beyond what the rest of the file can hold is cut short anyway: the
-    // array needs no more entries than that (a 32767 claimed by a small file
-    // costs nothing), and the read below stops at the same instrument.
+    // array needs no more entries than that, or than the 128 a note can name
+    // (a 32767 claimed by a small file costs little); the missing ones are empty.
     const int32_t declared = song->instrumentCount;
     const int64_t room = (reader.fileSize - StreamTell(stream)) / kInstrumentStartBytes + 1;
-    song->instrumentCount = int16_t(std::min<int64_t>(declared, room));
+    song->instrumentCount = int16_t(std::min<int64_t>(declared, std::max<int64_t>(room, kMaxInstrumentNumber)));
     song->instruments = static_cast<Instrument*>(Allocate(size_t(song->instrumentCount), sizeof(Instrument)));
     if (!song->instruments) return Fail("out of memory");
     for (int32_t i = 0; i < song->instrumentCount; ++i)
         if (!ReadInstrument(&song->instruments[i], i)) return false;
-    if (song->instrumentCount < declared) return Fail("instrument %d is cut short", song->instrumentCount + 1);
+    if (song->instrumentCount < declared) Cut("instrument %d", song->instrumentCount + 1);
     return true;
 }
 
 const char* LoadXmFailure() {
     return reader.failure;
+}
+
+const char* LoadXmWarning() {
+    return reader.warning;
 }

@@ -2,7 +2,9 @@
 // embedded tune's first minute, natural lengths of small modules built with
 // xmwrite (pattern loops are no end, a jump back is), exact --seconds, the WAV
 // header, usage and file errors, the render equal to the demo's threaded
-// playback, and play captured through SDL's disk audio driver.
+// playback, play captured through SDL's disk audio driver, seek, start and
+// repeat, mute and solo, gain and stereo, safe outputs, several files, FLAC
+// and OGG, and play without an audio device.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,7 +213,7 @@ TEST_F(Tool, NaturalLengthEndsWhereTheSongStartsOver) {
     };
     for (const LengthCase& c : cases) {
         std::string module = Module("song.xm", c.module);
-        ToolRun run = Xm("render '" + module + "' -o '" + Path("song.wav") + "'");
+        ToolRun run = Xm("render '" + module + "' --force -o '" + Path("song.wav") + "'");
         ASSERT_EQ(run.code, 0) << c.name << ": " << run.err;
         EXPECT_EQ(RenderedFrames(Path("song.wav"), 44100), int64_t(c.rows) * 882) << c.name;
     }
@@ -247,16 +249,24 @@ TEST_F(Tool, BadArgumentsAndFilesGetOneClearLine) {
     WriteFile(Path("not.xm"), {'h', 'e', 'l', 'l', 'o'});
     std::string wav = " -o '" + Path("x.wav") + "'";
     const ErrorCase cases[] = {
-        {"noFile", "render" + wav, 2, "no module file"},
-        {"noOutput", "render '" + module + "'", 2, "no output file"},
-        {"rateTooLow", "render '" + module + "' --rate 344" + wav, 2, "--rate needs"},
-        {"rateNotANumber", "render '" + module + "' --rate fast" + wav, 2, "--rate needs"},
-        {"secondsZero", "render '" + module + "' --seconds 0" + wav, 2, "--seconds needs"},
-        {"unknownOption", "render '" + module + "' --loud" + wav, 2, "unknown option --loud"},
-        {"twoFiles", "render '" + module + "' '" + module + "'" + wav, 2, "only one module file"},
+        {"noFile", "render" + wav, 2, "wobix-xm render: FILE is required"},
+        {"rateTooLow", "render '" + module + "' --rate 344" + wav, 2, "--rate: needs a whole number of Hz"},
+        {"rateNotANumber", "render '" + module + "' --rate fast" + wav, 2, "--rate: needs a whole number of Hz"},
+        {"secondsZero", "render '" + module + "' --seconds 0" + wav, 2, "--seconds: needs a number of seconds above 0"},
+        {"secondsNoFrame", "render '" + module + "' --seconds 0.000001" + wav, 2, "--seconds gives no frames"},
+        {"secondsTooLong", "render '" + module + "' --seconds 90000" + wav, 2, "more than a WAV file holds"},
+        {"seekNegative", "render '" + module + "' --seek -1" + wav, 2, "--seek: needs a number of seconds from 0"},
+        {"gainTooHigh", "render '" + module + "' --gain 41" + wav, 2, "--gain: needs a number of dB from -60 to 40"},
+        {"stereoTooWide", "render '" + module + "' --stereo 201" + wav, 2, "--stereo: needs a percentage"},
+        {"muteChannelZero", "render '" + module + "' --mute 0" + wav, 2, "--mute: \"0\" is not a list of channels"},
+        {"soloBackwards", "render '" + module + "' --solo 5-3" + wav, 2, "--solo: \"5-3\" is not a list"},
+        {"startNotAPosition", "render '" + module + "' --start 1:x" + wav, 2, "--start: \"1:x\" is not ORDER"},
+        {"unknownOption", "render '" + module + "' --loud" + wav, 2, "not expected: --loud"},
+        {"unknownFormat", "render '" + module + "' -o '" + Path("x.mp3") + "'", 2, "must end in .wav, .flac or .ogg"},
+        {"twoFilesToStdout", "render '" + module + "' '" + module + "' -o -", 2, "cannot share standard output"},
         {"missingFile", "render '" + Path("none.xm") + "'" + wav, 1, "cannot read"},
         {"notAModule", "render '" + Path("not.xm") + "'" + wav, 1, "cannot load"},
-        {"playNoFile", "play", 2, "no module file"},
+        {"playNoFile", "play", 2, "wobix-xm play: FILE is required"},
         {"playNotAModule", "play '" + Path("not.xm") + "'", 1, "cannot load"},
     };
     for (const ErrorCase& c : cases) {
@@ -333,6 +343,261 @@ TEST_F(Tool, PlayCapturedOnTheDiskDriverEqualsTheRender) {
     while (first < wav.size() && wav[first] == 0) first++;
     ASSERT_GE(raw.size() - start, wav.size() - first);
     EXPECT_TRUE(std::equal(wav.begin() + first, wav.end(), raw.begin() + start));
+}
+
+// The 16-bit values of a WAV file after its header.
+std::vector<int16_t> Values(const std::vector<uint8_t>& wav) {
+    std::vector<int16_t> values;
+    for (size_t at = 44; at + 1 < wav.size(); at += 2) values.push_back(int16_t(wav[at] | wav[at + 1] << 8));
+    return values;
+}
+
+// Three channels sounding at once at half volume, panned apart; channel 3
+// also changes the speed (F02 at row 2) and jumps (B01 at row 7 of order 0),
+// so muting it must keep both.
+XmModule ThreeChannels() {
+    XmModule module = TinyModule(8, {0, 1}, 2, {});
+    module.channelCount = 3;
+    module.speed = 3;
+    for (XmPattern& pattern : module.patterns) {
+        pattern.cells.assign(size_t(pattern.rowCount) * 3, XmCell{});
+        auto cell = [&](int row, int channel) -> XmCell& { return pattern.cells[size_t(row) * 3 + size_t(channel)]; };
+        cell(0, 0) = XmCell{XmNote("C-4"), 1, 0x30, 0x8, 0x20};  // volume 32, panned left
+        cell(1, 1) = XmCell{XmNote("E-4"), 1, 0x30, 0x8, 0xE0};  // panned right
+        cell(2, 2) = XmCell{XmNote("G-5"), 1, 0x30, 0xF, 0x02};  // speed 2
+        cell(5, 1) = XmCell{XmNote("A-3"), 1, 0x28, 0, 0};
+    }
+    module.patterns[0].cells[7 * 3 + 2] = XmCell{XmNote("C-5"), 1, 0x20, 0xB, 0x01};
+    return module;
+}
+
+TEST_F(Tool, SoloRendersOfEveryChannelAddUpToTheFullRender) {
+    std::string module = Module("three.xm", ThreeChannels());
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 -o '" + Path("full.wav") + "'").code, 0);
+    const std::vector<int16_t> full = Values(ReadFile(Path("full.wav")));
+    std::vector<int32_t> sum(full.size(), 0);
+    for (int channel = 1; channel <= 3; channel++) {
+        SCOPED_TRACE(channel);
+        const std::string out = Path(("solo" + std::to_string(channel) + ".wav").c_str());
+        ToolRun run = Xm("render '" + module + "' --rate 8000 --solo " + std::to_string(channel) + " -o '" + out + "'");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<int16_t> solo = Values(ReadFile(out));
+        ASSERT_EQ(solo.size(), full.size()) << "a solo keeps the song's length";
+        EXPECT_TRUE(std::any_of(solo.begin(), solo.end(), [](int16_t v) { return v != 0; })) << "the channel sounds";
+        for (size_t i = 0; i < solo.size(); i++) sum[i] += solo[i];
+    }
+    int32_t worst = 0;
+    for (size_t i = 0; i < full.size(); i++) worst = std::max(worst, std::abs(sum[i] - int32_t(full[i])));
+    EXPECT_LE(worst, 2) << "three roundings at most";
+}
+
+TEST_F(Tool, MutedChannelsKeepTheirEffects) {
+    std::string module = Module("three.xm", ThreeChannels());
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 -o '" + Path("full.wav") + "'").code, 0);
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 --mute 3 -o '" + Path("mute3.wav") + "'").code, 0);
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 --solo 1,2 -o '" + Path("solo12.wav") + "'").code, 0);
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 --mute 1-3 -o '" + Path("none.wav") + "'").code, 0);
+    const std::vector<uint8_t> full = ReadFile(Path("full.wav"));
+    const std::vector<uint8_t> muted = ReadFile(Path("mute3.wav"));
+    // The speed change and the jump of channel 3 still act: the same length.
+    EXPECT_EQ(muted.size(), full.size());
+    EXPECT_NE(muted, full);
+    EXPECT_EQ(muted, ReadFile(Path("solo12.wav")));
+    const std::vector<int16_t> silent = Values(ReadFile(Path("none.wav")));
+    EXPECT_EQ(silent.size(), (full.size() - 44) / 2);
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int16_t v) { return v == 0; }));
+}
+
+TEST_F(Tool, SeekIsTheSameSpanOfTheWholeRender) {
+    const std::string tune = "'" WOBIX_SOURCE_DIR "/data/102.xm' --rate 8000";
+    ASSERT_EQ(Xm("render " + tune + " --seconds 6 -o '" + Path("whole.wav") + "'").code, 0);
+    ToolRun run = Xm("render " + tune + " --seek 2.5 --seconds 3 -o '" + Path("seek.wav") + "'");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<uint8_t> whole = ReadFile(Path("whole.wav"));
+    const std::vector<uint8_t> seek = ReadFile(Path("seek.wav"));
+    ASSERT_EQ(RenderedFrames(Path("seek.wav"), 8000), 3 * 8000);
+    EXPECT_TRUE(std::equal(seek.begin() + 44, seek.end(), whole.begin() + 44 + 20000 * 4));
+    // Without --seconds: the rest of the song.
+    std::string module = Module("song.xm", TinyModule(8, {0, 1}, 2, {}));
+    ASSERT_EQ(Xm("render '" + module + "' -o '" + Path("all.wav") + "'").code, 0);
+    ASSERT_EQ(Xm("render '" + module + "' --seek 0.1 -o '" + Path("rest.wav") + "'").code, 0);
+    const std::vector<uint8_t> all = ReadFile(Path("all.wav"));
+    const std::vector<uint8_t> rest = ReadFile(Path("rest.wav"));
+    ASSERT_EQ(rest.size(), all.size() - 4410 * 4);
+    EXPECT_TRUE(std::equal(rest.begin() + 44, rest.end(), all.begin() + 44 + 4410 * 4));
+    run = Xm("render '" + module + "' --seek 5 -o '" + Path("past.wav") + "'");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("past the end"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFile(Path("past.wav")).empty()) << "nothing is left behind";
+}
+
+TEST_F(Tool, StartAndRepeat) {
+    // Two orders of 4 rows, one tick (882 frames at 44100 Hz) a row.
+    std::string module = Module("song.xm", TinyModule(4, {0, 1}, 2, {}));
+    ASSERT_EQ(Xm("render '" + module + "' -o '" + Path("all.wav") + "'").code, 0);
+    struct Case {
+        const char* name;
+        std::string options;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"start at order 1", "--start 1", 4 * 882},
+        {"start at order 1 row 2", "--start 1:2", 2 * 882},
+        {"two more passes", "--repeat 2", 3 * 8 * 882},
+        {"seconds win over repeat", "--repeat 5 --seconds 0.1", 4410},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = Xm("render '" + module + "' " + c.options + " --force -o '" + Path("part.wav") + "'");
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(RenderedFrames(Path("part.wav"), 44100), c.frames);
+    }
+    ToolRun beyond = Xm("render '" + module + "' --start 2 --force -o '" + Path("part.wav") + "'");
+    EXPECT_EQ(beyond.code, 1);
+    EXPECT_NE(beyond.err.find("order positions are 0 to 1"), std::string::npos) << beyond.err;
+    // Order 1 as played from the start: the same sound once the note of order 0 has faded out.
+    ASSERT_EQ(Xm("render '" + module + "' --start 1 --force -o '" + Path("part.wav") + "'").code, 0);
+    const std::vector<uint8_t> all = ReadFile(Path("all.wav"));
+    const std::vector<uint8_t> part = ReadFile(Path("part.wav"));
+    EXPECT_TRUE(std::equal(part.begin() + 44 + 882 * 4, part.end(), all.begin() + 44 + 5 * 882 * 4));
+    // Repeats of a song that starts over at 0 are the song again.
+    ASSERT_EQ(Xm("render '" + module + "' --repeat 1 --force -o '" + Path("part.wav") + "'").code, 0);
+    ASSERT_EQ(Xm("render '" + module + "' --seconds 0.32 -o '" + Path("twice.wav") + "'").code, 0);
+    EXPECT_EQ(ReadFile(Path("part.wav")), ReadFile(Path("twice.wav")));
+}
+
+TEST_F(Tool, GainAndStereoAfterTheMix) {
+    std::string module = Module("three.xm", ThreeChannels());
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 -o '" + Path("plain.wav") + "'").code, 0);
+    const std::vector<uint8_t> plainBytes = ReadFile(Path("plain.wav"));
+    const std::vector<int16_t> plain = Values(plainBytes);
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 --gain 0 --stereo 100 -o '" + Path("same.wav") + "'").code, 0);
+    EXPECT_EQ(ReadFile(Path("same.wav")), plainBytes) << "the defaults change nothing";
+    struct Case {
+        const char* name;
+        const char* options;
+        double leftFromLeft, leftFromRight;  // the expected left value: a x left + b x right (right mirrored)
+    };
+    const Case cases[] = {
+        {"mono", "--stereo 0", 0.5, 0.5},
+        {"twice as wide", "--stereo 200", 1.5, -0.5},
+        {"half the level", "--gain -6.0206", 0.5, 0.0},
+        {"mono at half the level", "--stereo 0 --gain -6.0206", 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = Xm("render '" + module + "' --rate 8000 " + c.options + " --force -o '" + Path("x.wav") + "'");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<int16_t> values = Values(ReadFile(Path("x.wav")));
+        ASSERT_EQ(values.size(), plain.size());
+        double worst = 0;
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            const double left = c.leftFromLeft * plain[i] + c.leftFromRight * plain[i + 1];
+            const double right = c.leftFromLeft * plain[i + 1] + c.leftFromRight * plain[i];
+            worst = std::max({worst, std::abs(values[i] - left), std::abs(values[i + 1] - right)});
+        }
+        EXPECT_LE(worst, 1.5) << "each value within the roundings of both renders";
+    }
+    // Mono is exactly mono.
+    ASSERT_EQ(Xm("render '" + module + "' --rate 8000 --stereo 0 --force -o '" + Path("x.wav") + "'").code, 0);
+    const std::vector<int16_t> mono = Values(ReadFile(Path("x.wav")));
+    for (size_t i = 0; i + 1 < mono.size(); i += 2) ASSERT_EQ(mono[i], mono[i + 1]) << "frame " << i / 2;
+}
+
+TEST_F(Tool, OutputsAreNeverLostOrHalfWritten) {
+    std::string module = Module("song.xm", TinyModule(4, {0}, 1, {}));
+    // Default name beside the module; standard output gives the same bytes.
+    ToolRun run = Xm("render '" + module + "'");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("song.wav"), std::string::npos) << "a summary line names the output: " << run.err;
+    const std::vector<uint8_t> rendered = ReadFile(Path("song.wav"));
+    ASSERT_GT(rendered.size(), 44u);
+    run = Xm("render '" + module + "' -o -");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(std::vector<uint8_t>(run.out.begin(), run.out.end()) == rendered);
+    run = Xm("render '" + module + "' --seconds 0.05 -o -");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 44u + 2205 * 4);
+    EXPECT_EQ(Little32(std::vector<uint8_t>(run.out.begin(), run.out.end()), 40), 2205u * 4);
+
+    // An existing output stays unless --force; the module itself never is one.
+    WriteFile(Path("keep.wav"), {'k', 'e', 'e', 'p'});
+    run = Xm("render '" + module + "' -o '" + Path("keep.wav") + "'");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(Path("keep.wav")), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    ASSERT_EQ(Xm("render '" + module + "' --force -o '" + Path("keep.wav") + "'").code, 0);
+    EXPECT_EQ(ReadFile(Path("keep.wav")), rendered);
+    ASSERT_EQ(link(module.c_str(), Path("link.wav").c_str()), 0);
+    for (const std::string& same : {folder + "/./song.xm", Path("link.wav")}) {
+        SCOPED_TRACE(same);
+        run = Xm("render '" + module + "' --force -o '" + same + "'");
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("is the module"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadFile(Path("link.wav")), ReadFile(module));
+
+    // A write that fails (a file size limit of 20 KiB) leaves no file behind.
+    run = Xm("render '" + module + "' --seconds 2 -o '" + Path("cut.wav") + "'", "ulimit -f 20;");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("cannot write " + Path("cut.wav")), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    ASSERT_EQ(std::system(("ls -A '" + folder + "' >'" + Path("ls.txt") + "'").c_str()), 0);
+    const std::vector<uint8_t> names = ReadFile(Path("ls.txt"));
+    const std::string list(names.begin(), names.end());
+    EXPECT_EQ(list.find("cut.wav"), std::string::npos) << list;
+}
+
+TEST_F(Tool, SeveralFilesIntoAFolder) {
+    std::string first = Module("first.xm", TinyModule(4, {0}, 1, {}));
+    std::string second = Module("second.xm", TinyModule(8, {0}, 1, {}));
+    ToolRun run = Xm("render '" + first + "' '" + second + "' -o '" + Path("out/wavs") + "'");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(RenderedFrames(Path("out/wavs/first.wav"), 44100), 4 * 882);
+    EXPECT_EQ(RenderedFrames(Path("out/wavs/second.wav"), 44100), 8 * 882);
+    ASSERT_EQ(Xm("render '" + second + "' -o '" + Path("alone.wav") + "'").code, 0);
+    EXPECT_EQ(ReadFile(Path("out/wavs/second.wav")), ReadFile(Path("alone.wav")));
+    // One bad file among them: the others are still written, exit 1.
+    WriteFile(Path("bad.xm"), {'n', 'o'});
+    run = Xm("render '" + first + "' '" + Path("bad.xm") + "' '" + second + "'");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(RenderedFrames(Path("first.wav"), 44100), 4 * 882);
+    EXPECT_EQ(RenderedFrames(Path("second.wav"), 44100), 8 * 882);
+}
+
+// FLAC and OGG where this build has the encoder (the version line says which
+// formats it writes), a clear refusal where it has not.
+TEST_F(Tool, FlacAndOggFollowTheExtension) {
+    std::string module = Module("song.xm", TinyModule(4, {0}, 1, {}));
+    const bool encoder = Xm("--version").out.find("flac") != std::string::npos;
+    struct Case {
+        const char* file;
+        const char* magic;
+    };
+    for (const Case c : {Case{"song.flac", "fLaC"}, Case{"song.ogg", "OggS"}}) {
+        SCOPED_TRACE(c.file);
+        ToolRun run = Xm("render '" + module + "' -o '" + Path(c.file) + "'");
+        if (!encoder) {
+            EXPECT_EQ(run.code, 2);
+            EXPECT_NE(run.err.find("WAV only"), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<uint8_t> bytes = ReadFile(Path(c.file));
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.magic);
+    }
+}
+
+TEST_F(Tool, PlayWithoutAnAudioDeviceSaysSo) {
+    std::string module = Module("song.xm", TinyModule(4, {0}, 1, {}));
+    ToolRun run = Xm("play '" + module + "'", "SDL_AUDIODRIVER=no-such-driver timeout -k 5 30");
+    if (run.err.find("needs an audio back end") != std::string::npos) GTEST_SKIP() << "no audio back end";
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("no audio device found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("22050 Hz"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("render"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 }  // namespace

@@ -49,6 +49,17 @@ TEST(LoadSong, StoresTheEngineRoutines) {
     EXPECT_TRUE(FreeSong(song));
 }
 
+TEST(LoadSong, ACutTuneLoadsWithTheEngineRoutines) {
+    const std::vector<uint8_t> good = SmallTune();
+    const std::vector<uint8_t> cut(good.begin(), good.end() - 70);
+    AttachMemory(cut);
+    Song* song = LoadSong("");
+    ASSERT_NE(song, nullptr);
+    EXPECT_STREQ(LoadXmWarning(), "instrument 1");
+    EXPECT_EQ(song->tickCallback, &XmTick);
+    EXPECT_TRUE(FreeSong(song));
+}
+
 TEST(LoadSong, Failures) {
     const std::vector<uint8_t> good = SmallTune();
     // Nothing registered: the open fails and nothing is read.
@@ -63,7 +74,8 @@ TEST(LoadSong, Failures) {
     wrong[3] = 'x';
     const Case cases[] = {
         {"not a module", wrong, "not an XM module"},
-        {"cut inside the instrument", std::vector<uint8_t>(good.begin(), good.end() - 70), "instrument 1 is cut short"},
+        {"module header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 300),
+         "the module header is cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

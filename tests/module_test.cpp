@@ -37,8 +37,8 @@ struct SongDeleter {
 using SongPtr = std::unique_ptr<Song, SongDeleter>;
 
 // Loads bytes through the memory stream, as the program does. failure gets the
-// reader's reason when the file is refused.
-SongPtr Load(const std::vector<uint8_t>& bytes, std::string* failure = nullptr) {
+// reader's reason when the file is refused, warning where a loaded file is cut.
+SongPtr Load(const std::vector<uint8_t>& bytes, std::string* failure = nullptr, std::string* warning = nullptr) {
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
     MemoryAttach(bytes.data(), int32_t(bytes.size()));
     Stream* stream = StreamOpen("");
@@ -47,6 +47,7 @@ SongPtr Load(const std::vector<uint8_t>& bytes, std::string* failure = nullptr) 
     const bool loaded = LoadXm(song, stream);
     StreamClose(stream);
     if (failure) *failure = LoadXmFailure();
+    if (warning) *warning = LoadXmWarning();
     if (!loaded) {
         EXPECT_STRNE(LoadXmFailure(), "") << "a refused file needs a reason";
         ReleaseSong(song);
@@ -687,6 +688,22 @@ SongPtr LoadOneSample(const XmSample& sample, std::vector<HeaderEdit> edits = {}
     return Load(bytes);
 }
 
+TEST(XmSamples, NamesOfTheTrackerAndTheSamples) {
+    XmModule module = OneChannel({Rows(1, {})});
+    module.tracker = "Some Tracker 1.04";
+    XmInstrument instrument;
+    instrument.samples = {Sample8({1}), Sample8({2})};
+    instrument.samples[0].name = "kick drum";
+    instrument.samples[1].name = std::string(22, 'z');  // all 22 bytes, no terminator in the file
+    module.instruments = {instrument};
+    SongPtr song = Load(WriteXm(module));
+    ASSERT_NE(song, nullptr);
+    EXPECT_STREQ(song->trackerName, "Some Tracker 1.04");
+    EXPECT_STREQ(song->instruments[0].samples[0]->name, "kick drum");
+    EXPECT_EQ(std::string(song->instruments[0].samples[1]->name), std::string(22, 'z'));
+    EXPECT_STREQ(EmptySample()->name, "");
+}
+
 TEST(XmSamples, HeadersAndPoints) {
     std::vector<int16_t> ramp500(500);
     for (int k = 0; k < 500; ++k) ramp500[size_t(k)] = int16_t(k * 13 - 3000);
@@ -836,31 +853,49 @@ TEST(XmSamples, OddSixteenBitByteCountDoesNotShiftTheNextSample) {
 
 // Damaged and absurd files -----------------------------------------------------------
 
-TEST(XmDamage, AbsurdInstrumentCountIsCutShortAtTheFirstMissing) {
-    for (uint16_t count : {3, 100, 30000, 32767}) {
-        SCOPED_TRACE(count);
+TEST(XmDamage, AbsurdInstrumentCountLeavesTheMissingOnesEmpty) {
+    struct Case {
+        uint16_t count;
+        int32_t kept;  // entries: the count, at most 128 beyond what the file could begin
+    };
+    for (const Case c : {Case{3, 3}, Case{100, 100}, Case{30000, 128}, Case{32767, 128}}) {
+        SCOPED_TRACE(c.count);
         std::vector<uint8_t> bytes = WriteXm(SmallModule());
-        PutU16(bytes, kInstrumentCountAt, count);
-        std::string failure;
-        EXPECT_EQ(Load(bytes, &failure), nullptr);
-        EXPECT_EQ(failure, "instrument 3 is cut short");
+        PutU16(bytes, kInstrumentCountAt, c.count);
+        std::string warning;
+        SongPtr song = Load(bytes, nullptr, &warning);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(warning, "instrument 3");
+        EXPECT_EQ(song->instrumentCount, c.kept);
+        EXPECT_EQ(song->instruments[1].sampleCount, SmallModule().instruments[1].samples.size())
+            << "the instruments the file holds are kept";
+        for (int32_t i = 2; i < song->instrumentCount; ++i) ASSERT_EQ(song->instruments[i].sampleCount, 0) << i;
     }
 }
 
-TEST(XmDamage, SampleDeclaringMoreThanTheFileIsRefused) {
+TEST(XmDamage, SampleDeclaringMoreThanTheFileKeepsWhatTheFileHolds) {
     const std::vector<uint8_t> good = WriteXm(SmallModule());
     XmModule module = SmallModule();
-    module.instruments[1].samples[0].byteLengthOverride = int64_t(good.size()) * 4;
-    module.instruments[1].samples[0].dataBytesOverride = 8;
-    std::string failure;
-    EXPECT_EQ(Load(WriteXm(module), &failure), nullptr);
-    EXPECT_EQ(failure, "instrument 2 sample 1 declares " + std::to_string(good.size() * 4) +
-                           " bytes of data; the whole file has " + std::to_string(good.size()));
-    module.instruments[1].samples[0].byteLengthOverride = 0xFFFFFFFFll;
-    EXPECT_EQ(Load(WriteXm(module), &failure), nullptr);
+    for (int64_t declared : {int64_t(good.size()) * 4, int64_t(0xFFFFFFFFll)}) {
+        SCOPED_TRACE(declared);
+        module.instruments[1].samples[0].byteLengthOverride = declared;
+        module.instruments[1].samples[0].dataBytesOverride = 8;
+        const std::vector<uint8_t> bytes = WriteXm(module);
+        std::string warning;
+        SongPtr song = Load(bytes, nullptr, &warning);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(warning, "instrument 2 sample 1");
+        const Instrument& second = song->instruments[1];
+        // The first sample takes every byte left after the headers; the second has none.
+        const uint32_t rest = second.samples[0]->length;
+        EXPECT_GE(rest, 8u);
+        EXPECT_LT(rest, bytes.size());
+        EXPECT_EQ(second.samples[1]->length, 0u);
+        EXPECT_EQ(second.samples[1]->data, nullptr);
+    }
 }
 
-TEST(XmDamage, LastSampleCutShortLoadsWithZeroDeltas) {
+TEST(XmDamage, SamplesCutShortEndWhereTheFileEnds) {
     XmModule module = OneChannel({Rows(1, {})});
     XmInstrument instrument;
     std::vector<int16_t> points(100);
@@ -871,75 +906,99 @@ TEST(XmDamage, LastSampleCutShortLoadsWithZeroDeltas) {
     struct Case {
         const char* name;
         size_t cut;  // bytes removed from the end
-        int lastFirstPoint;
-        int presentOfFirst;  // points of the first sample the file still holds
+        uint32_t firstLength;
+        uint32_t lastLength;
+        const char* warning;
     };
     const Case cases[] = {
-        {"last point of the last sample", 1, 1000, 100},
-        {"the whole last sample", 6, 0, 100},
-        {"into the first sample too", 6 + 30, 0, 70},
+        {"nothing", 0, 100, 3, ""},
+        {"last point of the last sample", 1, 100, 2, "instrument 1 sample 2"},
+        {"the whole last sample", 6, 100, 0, "instrument 1 sample 2"},
+        {"into the first sample too", 6 + 30, 70, 0, "instrument 1 sample 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SongPtr song = Load(std::vector<uint8_t>(full.begin(), full.end() - long(c.cut)));
+        std::string warning;
+        SongPtr song = Load(std::vector<uint8_t>(full.begin(), full.end() - long(c.cut)), nullptr, &warning);
         ASSERT_NE(song, nullptr);
+        EXPECT_EQ(warning, c.warning);
         const Sample* first = song->instruments[0].samples[0];
         const Sample* last = song->instruments[0].samples[1];
-        ASSERT_EQ(first->length, 100u);
-        ASSERT_EQ(last->length, 3u);
-        EXPECT_EQ(last->data[0], c.lastFirstPoint);
-        for (int k = 0; k < 100; ++k) {
-            // Missing deltas are 0: the points hold the last value that was read.
-            const int expected = k < c.presentOfFirst ? k - 50 : c.presentOfFirst - 1 - 50;
-            ASSERT_EQ(first->data[k], expected * 256) << "point " << k;
-        }
-        EXPECT_EQ(first->data[100], first->data[0]);  // the guard point still follows the loop
+        ASSERT_EQ(first->length, c.firstLength);
+        ASSERT_EQ(last->length, c.lastLength);
+        for (uint32_t k = 0; k < first->length; ++k) ASSERT_EQ(first->data[k], (int(k) - 50) * 256) << "point " << k;
+        for (uint32_t k = 0; k < last->length; ++k) ASSERT_EQ(last->data[k], 1000 * int(k + 1)) << "point " << k;
+        // The loop ends with the points: the guard point still follows it.
+        EXPECT_EQ(first->loopStart + first->loopLength, c.firstLength);
+        EXPECT_EQ(first->data[first->loopStart + first->loopLength], first->data[0]);
     }
 }
 
-TEST(XmDamage, CutShortStructuresAreRefused) {
+TEST(XmDamage, CutShortStructuresPlayAsFarAsTheyGo) {
     XmModule module = SmallModule();
     const std::vector<uint8_t> full = WriteXm(module);
+    SongPtr whole = Load(full);
+    ASSERT_NE(whole, nullptr);
     // Layout: header 336, pattern 0 (9 + cells), pattern 1, instrument 1 ...
     const size_t pattern1At = kFirstPatternAt + 9 + (full[kFirstPatternAt + 7] | (full[kFirstPatternAt + 8] << 8));
     const size_t instrument1At = pattern1At + 9 + 16 * 5;
     struct Case {
         const char* name;
         size_t size;
-        const char* failure;
+        const char* warning;
+        int32_t pattern0Rows;  // rows of pattern 0 as loaded
+        int32_t instrument1Samples;
+        int32_t instrument2Samples;
     };
     const Case cases[] = {
-        {"inside the order table", 200, "the module header is cut short"},
-        {"before the first pattern", kFirstPatternAt, "pattern 0 is cut short"},
-        {"inside a pattern header", kFirstPatternAt + 4, "pattern 0 is cut short"},
-        {"inside the cells", kFirstPatternAt + 12, "pattern 0 is cut short"},
-        {"inside the second pattern", pattern1At + 20, "pattern 1 is cut short"},
-        {"before the instruments", instrument1At, "instrument 1 is cut short"},
-        {"inside the instrument header", instrument1At + 100, "instrument 1 is cut short"},
-        {"inside a sample header", instrument1At + 263 + 45, "instrument 1 is cut short"},
+        {"before the first pattern", kFirstPatternAt, "pattern 0", 64, 0, 0},
+        {"inside a pattern header", kFirstPatternAt + 4, "pattern 0", 64, 0, 0},
+        {"inside the cells", kFirstPatternAt + 12, "pattern 0", whole->patterns[0].rowCount, 0, 0},
+        {"inside the second pattern", pattern1At + 20, "pattern 1", whole->patterns[0].rowCount, 0, 0},
+        {"before the instruments", instrument1At, "instrument 1", whole->patterns[0].rowCount, 0, 0},
+        {"inside the instrument header", instrument1At + 100, "instrument 1", whole->patterns[0].rowCount, 0, 0},
+        {"inside a sample header", instrument1At + 263 + 45, "instrument 1", whole->patterns[0].rowCount, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string failure;
-        EXPECT_EQ(Load(std::vector<uint8_t>(full.begin(), full.begin() + long(c.size)), &failure), nullptr);
-        EXPECT_EQ(failure, c.failure);
+        std::string warning;
+        SongPtr song = Load(std::vector<uint8_t>(full.begin(), full.begin() + long(c.size)), nullptr, &warning);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(warning, c.warning);
+        EXPECT_EQ(song->patternCount, whole->patternCount);
+        EXPECT_EQ(song->patterns[0].rowCount, c.pattern0Rows);
+        EXPECT_EQ(song->instrumentCount, whole->instrumentCount);
+        EXPECT_EQ(song->instruments[0].sampleCount, c.instrument1Samples);
+        EXPECT_EQ(song->instruments[1].sampleCount, c.instrument2Samples);
     }
+    // The cells before the cut are kept, the rest of the pattern is empty.
+    SongPtr cells = Load(std::vector<uint8_t>(full.begin(), full.begin() + long(pattern1At + 20)));
+    ASSERT_NE(cells, nullptr);
+    const Pattern& kept = cells->patterns[0];
+    ASSERT_EQ(kept.rowCount, whole->patterns[0].rowCount);
+    for (int32_t k = 0; k < kept.rowCount * cells->channelCount; ++k)
+        ASSERT_EQ(std::memcmp(&kept.cells[k], &whole->patterns[0].cells[k], sizeof(NoteCell)), 0) << "cell " << k;
+    const Pattern& cut = cells->patterns[1];
+    bool someEmpty = false;
+    for (int32_t k = 0; k < cut.rowCount * cells->channelCount; ++k)
+        someEmpty = someEmpty || (cut.cells[k].note == 0 && whole->patterns[1].cells[k].note != 0);
+    EXPECT_TRUE(someEmpty) << "the cells after the cut are empty";
 }
 
-// Every prefix of a small module: refused cleanly up to the start of the last
-// instrument's sample data, loaded from there on.
+// Every prefix of a small module: refused while the module header is cut,
+// loaded (with a warning until the last byte) from there on.
 TEST(XmDamage, EveryPrefixLoadsOrRefusesCleanly) {
     const XmModule module = SmallModule();
     const std::vector<uint8_t> full = WriteXm(module);
-    size_t lastData = 0;
-    for (const XmSample& sample : module.instruments.back().samples)
-        lastData += sample.points.size() * (sample.sixteenBit ? 2 : 1);
-    const size_t lastDataStart = full.size() - lastData;
     for (size_t size = 0; size <= full.size(); ++size) {
         SCOPED_TRACE(size);
         std::string failure;
-        SongPtr song = Load(std::vector<uint8_t>(full.begin(), full.begin() + long(size)), &failure);
-        EXPECT_EQ(song != nullptr, size >= lastDataStart) << failure;
+        std::string warning;
+        SongPtr song = Load(std::vector<uint8_t>(full.begin(), full.begin() + long(size)), &failure, &warning);
+        EXPECT_EQ(song != nullptr, size >= kFirstPatternAt) << failure;
+        if (song) {
+            EXPECT_EQ(warning.empty(), size == full.size()) << warning;
+        }
     }
 }
 
@@ -964,17 +1023,29 @@ TEST(XmDamage, EveryByteOverwrittenKeepsThePromises) {
 
 TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
     ReleaseSong(nullptr);
-    // A sample header cut short after two Samples were made: both are released
-    // (the sanitizer build's leak check fails the test otherwise).
+    // A sample header cut short after two were read: the two Samples are kept
+    // and released with the Song, the third is never made (the sanitizer
+    // build's leak check fails the test otherwise).
     XmModule module = OneChannel({Rows(1, {})});
     XmInstrument instrument;
     instrument.samples = {Sample8({1, 2}), Sample8({3}), Sample8({4})};
     module.instruments = {instrument};
     const std::vector<uint8_t> bytes = WriteXm(module);
     const size_t thirdHeaderAt = kFirstPatternAt + 9 + 263 + 80;
+    std::string warning;
+    SongPtr song =
+        Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(thirdHeaderAt) + 10), nullptr, &warning);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(warning, "instrument 1");
+    EXPECT_EQ(song->instruments[0].sampleCount, 2);
+    EXPECT_EQ(song->instruments[0].samples[2], EmptySample());
+    // A refused file (17 samples) after a loaded instrument releases it too.
+    XmModule many = module;
+    many.instruments.push_back(instrument);
+    many.instruments[1].samples.assign(17, instrument.samples[0]);
     std::string failure;
-    EXPECT_EQ(Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(thirdHeaderAt) + 10), &failure), nullptr);
-    EXPECT_EQ(failure, "instrument 1 is cut short");
+    EXPECT_EQ(Load(WriteXm(many), &failure), nullptr);
+    EXPECT_EQ(failure, "instrument 2 declares 17 samples; at most 16");
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -178,6 +178,16 @@ protected:
         return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
     }
 
+    // Runs wobix-xm after a shell prefix (a ulimit) with the arguments.
+    ToolRun ToolAfter(const std::string& prefix, const std::vector<std::string>& arguments) {
+        std::string command = "'" WOBIX_BINARY_DIR "/wobix-xm'";
+        for (const std::string& argument : arguments) command += " '" + argument + "'";
+        const std::string out = folder + "/stdout", err = folder + "/stderr";
+        const std::string line = "sh -c \"" + prefix + "exec " + command + " >'" + out + "' 2>'" + err + "'\"";
+        const int status = std::system(line.c_str());
+        return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    }
+
     // info on a module; the output must be one valid JSON object.
     Json Info(const XmModule& module) {
         const ToolRun run = Tool({"info", Write("module.xm", WriteXm(module))});
@@ -293,7 +303,7 @@ TEST_F(ToolTest, NamesAreEscaped) {
         module.instruments[0].name = c.name;
         const ToolRun run = Tool({"info", Write("names.xm", WriteXm(module))});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_NE(run.out.find(std::string("\"name\": ") + c.written), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("\"name\":") + c.written), std::string::npos) << run.out;
         Json json;
         ASSERT_TRUE(ParseJson(run.out, &json)) << run.out;
         EXPECT_EQ(json["name"].text, c.name);
@@ -306,8 +316,8 @@ TEST_F(ToolTest, FilesThatCannotBeLoaded) {
     tooMany.instruments.push_back(tooMany.instruments[0]);
     tooMany.instruments.push_back(tooMany.instruments[0]);
     tooMany.instruments[2].samples.assign(17, tooMany.instruments[0].samples[1]);
-    std::vector<uint8_t> cutPattern = WriteXm(SmallModule());
-    cutPattern.resize(336 + 9 + 3);
+    std::vector<uint8_t> cutHeader = WriteXm(SmallModule());
+    cutHeader.resize(300);
     std::vector<uint8_t> notXm(400, 'x');
     mkdir((folder + "/folder.xm").c_str(), 0700);
     struct Case {
@@ -316,7 +326,7 @@ TEST_F(ToolTest, FilesThatCannotBeLoaded) {
         std::string line;  // the whole of stderr
     };
     const std::string missing = folder + "/missing.xm";
-    const std::string stripped = Write("cut.xm", cutPattern);
+    const std::string stripped = Write("cut.xm", cutHeader);
     const Case cases[] = {
         {"missing file", missing, "wobix-xm: cannot read " + missing + ": No such file or directory\n"},
         {"a folder", folder + "/folder.xm", "wobix-xm: cannot read " + folder + "/folder.xm: Is a directory\n"},
@@ -324,7 +334,8 @@ TEST_F(ToolTest, FilesThatCannotBeLoaded) {
         {"empty file", Write("empty.xm", {}), "wobix-xm: cannot load " + folder + "/empty.xm: not an XM module\n"},
         {"17 samples", Write("many.xm", WriteXm(tooMany)),
          "wobix-xm: cannot load " + folder + "/many.xm: instrument 3 declares 17 samples; at most 16\n"},
-        {"pattern cut short", stripped, "wobix-xm: cannot load " + stripped + ": pattern 0 is cut short\n"},
+        {"module header cut short", stripped,
+         "wobix-xm: cannot load " + stripped + ": the module header is cut short\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -342,10 +353,14 @@ TEST_F(ToolTest, UsageErrors) {
         const char* firstLine;
     };
     const Case cases[] = {
-        {"no command", {}, "usage: wobix-xm <command> [arguments]"},
-        {"unknown command", {"frobnicate"}, "wobix-xm: unknown command \"frobnicate\""},
-        {"info without a file", {"info"}, "usage: wobix-xm info FILE.xm"},
-        {"info with two files", {"info", "a.xm", "b.xm"}, "usage: wobix-xm info FILE.xm"},
+        {"no command", {}, "usage: wobix-xm COMMAND FILE... [options]"},
+        {"unknown command",
+         {"frobnicate"},
+         "wobix-xm: unknown command \"frobnicate\"; the commands are info, render, play (wobix-xm --help)"},
+        {"info without a file", {"info"}, "wobix-xm info: FILE is required (wobix-xm info --help)"},
+        {"unknown option",
+         {"info", "--loud", "a.xm"},
+         "wobix-xm info: The following argument was not expected: --loud (wobix-xm info --help)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -356,7 +371,118 @@ TEST_F(ToolTest, UsageErrors) {
     }
     const ToolRun help = Tool({"help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("info FILE.xm"), std::string::npos);
+    EXPECT_NE(help.out.find("info FILE..."), std::string::npos);
+    // Each command's --help: its own options on stdout, exit 0, no file opened.
+    for (const char* command : {"info", "render", "play"}) {
+        SCOPED_TRACE(command);
+        const ToolRun run = Tool({command, "--help"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(std::string("wobix-xm ") + command), std::string::npos) << run.out;
+    }
+    EXPECT_NE(Tool({"render", "--help"}).out.find("--solo"), std::string::npos);
+    EXPECT_NE(Tool({"play", "--help"}).out.find("--loop"), std::string::npos);
+    EXPECT_EQ(Tool({"info", "--help"}).out.find("--solo"), std::string::npos);
+    const ToolRun version = Tool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("wobix-xm ", 0), 0u) << version.out;
 }
+
+// Lines of text, without their newlines.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ToolTest, InfoOfSeveralFilesIsOneObjectPerLine) {
+    XmModule named = SmallModule();
+    named.tracker = "Tracker X 2.0";
+    named.instruments[0].samples[0].name = "loop \xe9";
+    named.instruments[0].samples[1].name = "plain";
+    const std::string first = Write("first.xm", WriteXm(named));
+    const std::string bad = Write("bad.xm", std::vector<uint8_t>(100, 'x'));
+    const std::string second = Write("second.xm", WriteXm(SmallModule()));
+    const ToolRun run = Tool({"info", first, bad, second});
+    EXPECT_EQ(run.exitCode, 1) << "one file could not be loaded";
+    EXPECT_EQ(run.err, "wobix-xm: cannot load " + bad + ": not an XM module\n");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    Json json;
+    ASSERT_TRUE(ParseJson(lines[0], &json)) << lines[0];
+    EXPECT_EQ(json["tracker"].text, "Tracker X 2.0");
+    EXPECT_EQ(json["instruments"][0]["samples"][0]["name"].text, "loop \xe9");
+    EXPECT_EQ(json["instruments"][0]["samples"][1]["name"].text, "plain");
+    EXPECT_EQ(json["warnings"].kind, Json::kNull) << "a whole file has no warnings";
+    // Orders 0 3 0, restart at 1: 8 rows, 64 rows, then order 2 (pattern 0, 8
+    // rows) and back to order 1: 80 rows of 4 ticks at 140 BPM (44100 Hz:
+    // 787 frames a tick, 2.5 * 44100 / 140 truncated).
+    EXPECT_NEAR(json["durationSeconds"].number, 80.0 * 4 * 787 / 44100, 0.0006);
+    ASSERT_TRUE(ParseJson(lines[1], &json)) << lines[1];
+    EXPECT_EQ(json["name"].text, "tool test");
+}
+
+TEST_F(ToolTest, ACutModuleLoadsWithOneWarning) {
+    const std::vector<uint8_t> whole = WriteXm(SmallModule());
+    struct Case {
+        const char* label;
+        size_t size;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"in the first pattern", 336 + 9 + 3, "pattern 0"},
+        {"in the last instrument", whole.size() - 20, "instrument 2"},
+        {"in the sample data", whole.size() - 29 - 3, "instrument 1 sample 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = Write("cut.xm", std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.size)));
+        const ToolRun run = Tool({"info", path});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string warning = path + " is cut short in " + c.where + "; the rest plays silent";
+        EXPECT_EQ(run.err, "wobix-xm: warning: " + warning + "\n");
+        Json json;
+        ASSERT_TRUE(ParseJson(run.out, &json)) << run.out;
+        ASSERT_EQ(json["warnings"].items.size(), 1u);
+        EXPECT_EQ(json["warnings"][0].text, warning);
+    }
+}
+
+// Files that are no modules are refused from their first bytes: an endless
+// device and a large file of zeros take no time and little memory (the tool
+// runs with its address space limited to 256 MiB, where reading them whole
+// would fail).
+TEST_F(ToolTest, NonModulesAreRefusedFromTheirFirstBytes) {
+    const std::string large = folder + "/large.xm";
+    ASSERT_EQ(std::system(("truncate -s 300M '" + large + "'").c_str()), 0);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), large}) {
+        SCOPED_TRACE(path);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const ToolRun run = Tool({"info", path});  // the sanitizers' shadow memory needs an unlimited address space
+#else
+        const ToolRun run = ToolAfter("ulimit -v 262144; ", {"info", path});
+#endif
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "wobix-xm: cannot load " + path + ": not an XM module\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A module whose one sample needs more memory than the process may have: one
+// line and exit 1, no crash (the file is sparse, so it costs no disk).
+TEST_F(ToolTest, OutOfMemoryIsOneLine) {
+    XmModule module = SmallModule();
+    module.instruments[0].samples[0].byteLengthOverride = int64_t(400) << 20;
+    module.instruments[0].samples[0].dataBytesOverride = 16;
+    const std::string path = Write("huge.xm", WriteXm(module));
+    ASSERT_EQ(std::system(("truncate -s 420M '" + path + "'").c_str()), 0);
+    const ToolRun run = ToolAfter("ulimit -v 262144; ", {"info", path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "wobix-xm: cannot load " + path + ": out of memory\n");
+    EXPECT_EQ(run.out, "");
+}
+#endif
 
 }  // namespace

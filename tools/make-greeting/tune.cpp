@@ -504,8 +504,11 @@ bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error) {
     const bool loaded = LoadXm(song, stream);
     StreamClose(stream);
     if (!loaded) *error = std::string("the module loader refuses it: ") + LoadXmFailure();
+    // The player plays a cut module as far as it goes; the greeting's own tune must be whole.
+    const bool cut = loaded && LoadXmWarning()[0] != 0;
+    if (cut) *error = std::string("the module loader refuses it: it is cut short in ") + LoadXmWarning();
     ReleaseSong(song);
-    return loaded;
+    return loaded && !cut;
 #else
     return true;
 #endif

@@ -1,108 +1,125 @@
-// wobix-xm info FILE.xm: loads the module exactly as the demo does and prints
-// the Song as one JSON object: header values, the played orders, the patterns'
-// row counts and every instrument with its samples (lengths in points, after
-// the loader's normalisation).
+// wobix-xm info FILE...: loads each module exactly as the demo does and
+// prints it as one JSON object per line: header values, the tracker name,
+// the played orders, the patterns' row counts, every instrument with its
+// samples (lengths in points, after the loader's normalisation, and names),
+// the song's duration (the natural end render uses, at 44100 Hz) and, for a
+// damaged file, warnings.
 #include <cstdio>
+#include <nlohmann/json.hpp>  // the JSON writer
 #include <string>
-#include <vector>
 
+#include "engine/engine.h"  // XmTick
+#include "mixer/mixer.h"
 #include "module/song.h"
 #include "music/music.h"  // FreeSong
 #include "tools/wobix-xm/commands.h"
+#include "tools/wobix-xm/song_end.h"
+
+// Constants ------------------------------------------------------------------------
+
+static const int32_t kDurationRate = 44100;        // render's default rate
+static const double kLongestSongSeconds = 3600.0;  // as render: a song with no end found stops here
 
 // Helpers ------------------------------------------------------------------------
 
-// A JSON string of arbitrary bytes up to the first zero: quotes, backslashes
-// and control characters escaped, bytes from 0x80 up written as \u00XX (the
-// names are taken as Latin-1, so the output stays valid UTF-8).
-static std::string JsonString(const char* text) {
-    std::string out = "\"";
+// The names are bytes up to the first zero, taken as Latin-1: each byte is one
+// character (the writer escapes everything outside ASCII as \u00XX).
+static std::string Latin1ToUtf8(const char* text) {
+    std::string out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        const unsigned char c = *p;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
+        if (*p < 0x80) {
+            out += char(*p);
         } else {
-            out += char(c);
+            out += char(0xC0 | (*p >> 6));
+            out += char(0x80 | (*p & 0x3F));
         }
     }
-    return out + "\"";
+    return out;
 }
 
-static void PrintSample(const Sample* sample, bool last) {
-    std::printf(
-        "        {\"length\": %u, \"loopStart\": %u, \"loopLength\": %u, \"loopType\": %d, \"volume\": %d, "
-        "\"finetune\": %d, \"relativeNote\": %d, \"panning\": %d}%s\n",
-        sample->length, sample->loopStart, sample->loopLength, sample->loopType, sample->volume, sample->finetune,
-        sample->relativeNote, sample->panning, last ? "" : ",");
+static nlohmann::json SampleJson(const Sample* sample) {
+    return {{"name", Latin1ToUtf8(sample->name)}, {"length", sample->length},
+            {"loopStart", sample->loopStart},     {"loopLength", sample->loopLength},
+            {"loopType", sample->loopType},       {"volume", sample->volume},
+            {"finetune", sample->finetune},       {"relativeNote", sample->relativeNote},
+            {"panning", sample->panning}};
 }
 
-static void PrintInstrument(const Instrument& instrument, bool last) {
-    std::printf(
-        "    {\"name\": %s, \"fadeout\": %d, \"volumePoints\": %d, \"volumeFlags\": %d, "
-        "\"panningPoints\": %d, \"panningFlags\": %d,\n",
-        JsonString(instrument.name).c_str(), instrument.fadeout, instrument.volumePointCount,
-        instrument.volumeEnvelopeFlags, instrument.panningPointCount, instrument.panningEnvelopeFlags);
-    std::printf("      \"samples\": [");
-    if (instrument.sampleCount > 0) std::printf("\n");
-    for (int32_t j = 0; j < instrument.sampleCount; ++j)
-        PrintSample(instrument.samples[j], j + 1 == instrument.sampleCount);
-    std::printf("%s]}%s\n", instrument.sampleCount > 0 ? "      " : "", last ? "" : ",");
+static nlohmann::json InstrumentJson(const Instrument& instrument) {
+    nlohmann::json samples = nlohmann::json::array();
+    for (int32_t j = 0; j < instrument.sampleCount; ++j) samples.push_back(SampleJson(instrument.samples[j]));
+    return {{"name", Latin1ToUtf8(instrument.name)},
+            {"fadeout", instrument.fadeout},
+            {"volumePoints", instrument.volumePointCount},
+            {"volumeFlags", instrument.volumeEnvelopeFlags},
+            {"panningPoints", instrument.panningPointCount},
+            {"panningFlags", instrument.panningEnvelopeFlags},
+            {"samples", samples}};
 }
 
-static void PrintSong(const Song* song) {
-    std::printf("{\n");
-    std::printf("  \"name\": %s,\n", JsonString(song->name).c_str());
-    std::printf("  \"channels\": %d,\n", song->channelCount);
-    std::printf("  \"fileChannels\": %d,\n", song->fileChannelCount);
-    std::printf("  \"songLength\": %d,\n", song->songLength);
-    std::printf("  \"restartPosition\": %d,\n", song->restartPosition);
-    std::printf("  \"patternCount\": %d,\n", song->patternCount);
-    std::printf("  \"usedPatternCount\": %d,\n", song->usedPatternCount);
-    std::printf("  \"instrumentCount\": %d,\n", song->instrumentCount);
-    std::printf("  \"linear\": %s,\n", (song->flags & 1) ? "true" : "false");
-    std::printf("  \"speed\": %d,\n", song->defaultSpeed);
-    std::printf("  \"bpm\": %d,\n", song->defaultBpm);
-    std::printf("  \"orders\": [");
-    for (int32_t k = 0; k < song->songLength; ++k) std::printf("%s%d", k ? ", " : "", song->orderTable[k]);
-    std::printf("],\n");
-    std::printf("  \"rows\": [");
-    for (int32_t p = 0; p < song->patternCount; ++p) std::printf("%s%d", p ? ", " : "", song->patterns[p].rowCount);
-    std::printf("],\n");
-    std::printf("  \"instruments\": [%s", song->instrumentCount > 0 ? "\n" : "");
-    for (int32_t i = 0; i < song->instrumentCount; ++i)
-        PrintInstrument(song->instruments[i], i + 1 == song->instrumentCount);
-    std::printf("%s]\n}\n", song->instrumentCount > 0 ? "  " : "");
+// The natural end in seconds at render's default rate: the song's ticks run
+// on the offline device until the end watcher finds it.
+static double DurationSeconds(Song* song) {
+    SetMutedChannels(0);
+    UseAudioDevice(OfflineAudioDevice());
+    if (!OpenOutput(kDurationRate)) return -1.0;
+    WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * kDurationRate), 0, SongStart{-1, 0, 0});
+    if (!StartPlayback(song)) return -1.0;
+    const int64_t end = RunToSongEnd(song);
+    StopPlayback(song);
+    song->tickCallback = XmTick;
+    return double(end) / kDurationRate;
+}
+
+static nlohmann::json SongJson(Song* song, const std::string& warning) {
+    nlohmann::json orders = nlohmann::json::array();
+    for (int32_t k = 0; k < song->songLength; ++k) orders.push_back(song->orderTable[k]);
+    nlohmann::json rows = nlohmann::json::array();
+    for (int32_t p = 0; p < song->patternCount; ++p) rows.push_back(song->patterns[p].rowCount);
+    nlohmann::json instruments = nlohmann::json::array();
+    for (int32_t i = 0; i < song->instrumentCount; ++i) instruments.push_back(InstrumentJson(song->instruments[i]));
+    nlohmann::json out = {
+        {"name", Latin1ToUtf8(song->name)},
+        {"tracker", Latin1ToUtf8(song->trackerName)},
+        {"channels", song->channelCount},
+        {"fileChannels", song->fileChannelCount},
+        {"songLength", song->songLength},
+        {"restartPosition", song->restartPosition},
+        {"patternCount", song->patternCount},
+        {"usedPatternCount", song->usedPatternCount},
+        {"instrumentCount", song->instrumentCount},
+        {"linear", (song->flags & 1) != 0},
+        {"speed", song->defaultSpeed},
+        {"bpm", song->defaultBpm},
+        {"orders", orders},
+        {"rows", rows},
+        {"instruments", instruments},
+    };
+    // Rounded to the millisecond: enough to read, and the same text on every platform.
+    const double duration = DurationSeconds(song);
+    if (duration >= 0.0) out["durationSeconds"] = double(int64_t(duration * 1000.0 + 0.5)) / 1000.0;
+    if (!warning.empty()) out["warnings"] = nlohmann::json::array({warning});
+    return out;
 }
 
 // Public functions ---------------------------------------------------------------
 
-int RunInfo(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: wobix-xm info FILE.xm\n", stderr);
-        return 2;
+int RunInfo(const PlayerOptions& options) {
+    int result = 0;
+    for (const std::string& path : options.files) {
+        std::string error;
+        std::string warning;
+        Song* song = LoadModuleFile(path, &error, &warning);
+        if (!song) {
+            std::fprintf(stderr, "wobix-xm: %s\n", error.c_str());
+            result = 1;
+            continue;
+        }
+        if (!warning.empty()) std::fprintf(stderr, "wobix-xm: warning: %s\n", warning.c_str());
+        const std::string line = SongJson(song, warning).dump(-1, ' ', true);
+        FreeSong(song);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
     }
-    const char* path = argv[1];
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadModuleFile(path, &bytes, &error)) {
-        std::fprintf(stderr, "wobix-xm: %s\n", error.c_str());
-        return 1;
-    }
-    Song* song = LoadModuleBytes(path, bytes, &error);
-    if (!song) {
-        std::fprintf(stderr, "wobix-xm: %s\n", error.c_str());
-        return 1;
-    }
-    PrintSong(song);
-    FreeSong(song);
-    return 0;
+    return result;
 }

@@ -1,20 +1,38 @@
-// wobix-xm render FILE.xm -o OUT.wav [--rate HZ] [--seconds S]: the demo's
-// sound, bit for bit, into a 16-bit stereo WAV file. The Song plays through
-// the offline device: StartPlayback fills the ring as in the demo, then the
-// ring is taken block by block in the order the demo's device plays it, each
-// block refilled by MixBlock right after it was taken, as the mixing thread
-// does. By default the render stops at the song's natural end (see
-// song_end.h); with --seconds it runs exactly that long, the song looping on.
-#include <unistd.h>  // isatty: the progress bar only on a terminal
+// wobix-xm render FILE... [-o OUT]: the demo's sound, bit for bit, into 16-bit
+// stereo WAV files (FLAC and OGG through libsndfile where the build has it).
+// The Song plays through the offline device: StartPlayback fills the ring as
+// in the demo, then the ring is taken block by block in the order the demo's
+// device plays it, each block refilled by MixBlock right after it was taken,
+// as the mixing thread does. By default the render stops at the song's
+// natural end (see song_end.h); with --seconds it runs exactly that long, the
+// song looping on. --seek renders from the start and keeps what follows the
+// seek point, so it is the same span of a whole render, sample for sample.
+// The output is written to a temporary file beside it and renamed into place
+// only when complete: a failed or interrupted render leaves nothing behind.
+#include <sys/stat.h>  // the output and input as files: same file, exists
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>  // making the output folder
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>   // _O_BINARY: the WAV on standard output as bytes
+#include <io.h>      // _setmode, _isatty
+#include <stdlib.h>  // _fullpath
+#else
+#include <unistd.h>  // isatty, getpid
+#endif
+
+#if WOBIX_XM_SNDFILE
+#include <sndfile.h>  // FLAC and OGG
+#endif
+
+#include "engine/engine.h"  // SetMutedChannels, XmTick
 #include "mixer/mixer.h"
 #include "music/music.h"  // FreeSong
 #include "tools/wobix-xm/commands.h"
@@ -22,17 +40,26 @@
 
 // Constants ------------------------------------------------------------------
 
-static const char kRenderUsage[] = "usage: wobix-xm render FILE.xm -o OUT.wav [--rate HZ] [--seconds S]\n";
-static const int32_t kDefaultRate = 44100;
-static const int32_t kMaxRate = 384000;
-static const double kLongestSongSeconds = 3600.0;        // a song with no end found stops here
-static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;  // what a WAV header can describe
+static const double kLongestSongSeconds = 3600.0;         // a song with no end found stops here
+static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;   // what a WAV header can describe
+static const size_t kWriteBufferBytes = size_t(1) << 20;  // output goes out in blocks of 1 MiB
+
+// State ----------------------------------------------------------------------
+
+static volatile std::sig_atomic_t interrupted = 0;
 
 // Helpers --------------------------------------------------------------------
 
-static int RenderUsageError(const char* message) {
-    std::fprintf(stderr, "wobix-xm render: %s\n%s", message, kRenderUsage);
-    return 2;
+static void OnInterrupt(int) {
+    interrupted = 1;
+}
+
+static bool IsTerminal(int descriptor) {
+#if defined(_WIN32)
+    return _isatty(descriptor) != 0;
+#else
+    return isatty(descriptor) != 0;
+#endif
 }
 
 static void PutLittle(uint8_t* at, uint32_t value, int bytes) {
@@ -55,22 +82,134 @@ static void WavHeader(uint8_t header[44], int32_t rate, uint32_t dataBytes) {
     PutLittle(header + 40, dataBytes, 4);
 }
 
-static bool ParseWhole(const char* text, long long low, long long high, long long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long long parsed = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
-    *value = parsed;
+// True when both paths name the same existing file, however they are spelled.
+static bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first = {};
+    struct stat second = {};
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+#if defined(_WIN32)
+    char fullA[4096];
+    char fullB[4096];
+    if (!_fullpath(fullA, a.c_str(), sizeof fullA) || !_fullpath(fullB, b.c_str(), sizeof fullB)) return false;
+    return _stricmp(fullA, fullB) == 0;
+#else
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}
+
+// Where the sound goes: a WAV through a 1 MiB buffer (a file or standard
+// output), or a libsndfile encoder.
+struct Sink {
+    std::string target;     // the name the user sees ("-": standard output)
+    std::string temporary;  // the file written, renamed to target at the end
+    OutputFormat format;
+    FILE* file;
+    bool toStdout;
+#if WOBIX_XM_SNDFILE
+    SNDFILE* encoder;
+#endif
+    std::vector<uint8_t> buffer;
+    uint64_t dataBytes;
+    bool failed;
+    std::string problem;
+};
+
+static bool SinkFail(Sink* sink, const std::string& problem) {
+    if (!sink->failed) sink->problem = problem;
+    sink->failed = true;
+    return false;
+}
+
+static bool SinkFlush(Sink* sink) {
+    if (sink->failed || sink->buffer.empty() || !sink->file) return !sink->failed;
+    if (std::fwrite(sink->buffer.data(), 1, sink->buffer.size(), sink->file) != sink->buffer.size())
+        return SinkFail(sink, std::strerror(errno));
+    sink->buffer.clear();
     return true;
 }
 
-static bool ParseSeconds(const char* text, double* seconds) {
-    char* end = nullptr;
-    errno = 0;
-    double parsed = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0) return false;
-    *seconds = parsed;
+static bool SinkOpen(Sink* sink, int32_t rate, uint32_t knownDataBytes) {
+    sink->buffer.reserve(kWriteBufferBytes);
+    if (sink->toStdout) {
+#if defined(_WIN32)
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        sink->file = stdout;
+    } else {
+        const std::string folder = sink->target.substr(0, sink->target.size() - BaseName(sink->target).size());
+        sink->temporary = folder + "." + BaseName(sink->target) + ".partial";
+#if WOBIX_XM_SNDFILE
+        if (sink->format != kFormatWav) {
+            SF_INFO info = {};
+            info.samplerate = rate;
+            info.channels = 2;
+            info.format =
+                sink->format == kFormatFlac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+            sink->encoder = sf_open(sink->temporary.c_str(), SFM_WRITE, &info);
+            if (!sink->encoder) return SinkFail(sink, sf_strerror(nullptr));
+            return true;
+        }
+#endif
+        sink->file = std::fopen(sink->temporary.c_str(), "wb");
+        if (!sink->file) return SinkFail(sink, std::strerror(errno));
+    }
+    uint8_t header[44];
+    WavHeader(header, rate, knownDataBytes);
+    sink->buffer.insert(sink->buffer.end(), header, header + sizeof header);
     return true;
+}
+
+static bool SinkWrite(Sink* sink, const int16_t* frames, int64_t frameCount) {
+    if (sink->failed) return false;
+#if WOBIX_XM_SNDFILE
+    if (sink->encoder) {
+        if (sf_writef_short(sink->encoder, frames, frameCount) != frameCount)
+            return SinkFail(sink, sf_strerror(sink->encoder));
+        sink->dataBytes += uint64_t(frameCount) * 4;
+        return true;
+    }
+#endif
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frames);
+    sink->buffer.insert(sink->buffer.end(), bytes, bytes + frameCount * 4);
+    sink->dataBytes += uint64_t(frameCount) * 4;
+    if (sink->buffer.size() >= kWriteBufferBytes) return SinkFlush(sink);
+    return true;
+}
+
+// Finishes the file (the WAV header's sizes, the encoder's end) and renames
+// it into place; on any failure removes what was written.
+static bool SinkClose(Sink* sink, int32_t rate) {
+#if WOBIX_XM_SNDFILE
+    if (sink->encoder) {
+        if (sf_close(sink->encoder) != 0) SinkFail(sink, "the encoder could not finish the file");
+        sink->encoder = nullptr;
+    }
+#endif
+    if (sink->file) {
+        SinkFlush(sink);
+        if (!sink->toStdout && !sink->failed) {
+            uint8_t header[44];
+            WavHeader(header, rate, uint32_t(sink->dataBytes));
+            if (std::fseek(sink->file, 0, SEEK_SET) != 0 ||
+                std::fwrite(header, 1, sizeof header, sink->file) != sizeof header)
+                SinkFail(sink, std::strerror(errno));
+        }
+        if (sink->toStdout) {
+            if (std::fflush(stdout) != 0) SinkFail(sink, std::strerror(errno));
+        } else if (std::fclose(sink->file) != 0) {
+            SinkFail(sink, std::strerror(errno));
+        }
+        sink->file = nullptr;
+    }
+    if (sink->toStdout) return !sink->failed;
+    if (!sink->failed) {
+#if defined(_WIN32)
+        std::remove(sink->target.c_str());  // rename does not replace a file there
+#endif
+        if (std::rename(sink->temporary.c_str(), sink->target.c_str()) != 0) SinkFail(sink, std::strerror(errno));
+    }
+    if (sink->failed) std::remove(sink->temporary.c_str());
+    return !sink->failed;
 }
 
 static void ShowProgress(bool show, int64_t written, int64_t total, int32_t rate, int* lastShown) {
@@ -92,104 +231,188 @@ static void ShowProgress(bool show, int64_t written, int64_t total, int32_t rate
     }
 }
 
-// Public functions -----------------------------------------------------------
+// Starts the Song on the offline device with the watcher and the settings.
+static bool StartRender(Song* song, const PlayerOptions& options, const SoundSettings& settings) {
+    SetMutedChannels(settings.mutedChannels);
+    SetOutputGain(settings.gain);
+    SetStereoWidth(settings.width);
+    UseAudioDevice(OfflineAudioDevice());
+    if (!OpenOutput(options.rate)) return false;
+    WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * double(options.rate)), options.repeat,
+                 SongStart{settings.startOrder, settings.startRow, 0});
+    return StartPlayback(song);
+}
 
-int RunRender(int argc, char** argv) {
-    const char* input = nullptr;
-    const char* output = nullptr;
-    long long rate = kDefaultRate;
-    double seconds = 0.0;  // 0: the natural length
-    for (int i = 1; i < argc; i++) {
-        const char* argument = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--output") == 0) {
-            if (!hasValue) return RenderUsageError("-o needs a file name");
-            output = argv[++i];
-        } else if (std::strcmp(argument, "--rate") == 0) {
-            if (!hasValue || !ParseWhole(argv[++i], kMinOutputRate, kMaxRate, &rate))
-                return RenderUsageError("--rate needs a whole number of Hz from 345 to 384000");
-        } else if (std::strcmp(argument, "--seconds") == 0) {
-            if (!hasValue || !ParseSeconds(argv[++i], &seconds))
-                return RenderUsageError("--seconds needs a number of seconds above 0");
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return RenderUsageError((std::string("unknown option ") + argument).c_str());
-        } else if (!input) {
-            input = argument;
-        } else {
-            return RenderUsageError("only one module file");
+// Renders one module to target; the process exit code for it.
+static int RenderOne(const std::string& input, const std::string& target, const PlayerOptions& options,
+                     const SoundSettings& settings) {
+    const bool toStdout = target == "-";
+    const OutputFormat format = toStdout ? kFormatWav : FormatForPath(target);
+    if (!toStdout) {
+        struct stat existing = {};
+        if (!options.force && stat(target.c_str(), &existing) == 0) {
+            std::fprintf(stderr, "wobix-xm: %s exists; use --force to replace it\n", target.c_str());
+            return 1;
         }
     }
-    if (!input) return RenderUsageError("no module file");
-    if (!output) return RenderUsageError("no output file (-o OUT.wav)");
-    int64_t fixedFrames = seconds > 0.0 ? int64_t(std::llround(seconds * double(rate))) : 0;
-    if (seconds > 0.0 && (fixedFrames < 1 || uint64_t(fixedFrames) * 4 > kMaxDataBytes))
-        return RenderUsageError("--seconds gives no frames or more than a WAV file holds");
-
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadModuleFile(input, &bytes, &error)) {
-        std::fprintf(stderr, "wobix-xm: %s\n", error.c_str());
-        return 1;
-    }
-    Song* song = LoadModuleBytes(input, bytes, &error);
+    std::string warning;
+    Song* song = LoadModuleFile(input, &error, &warning);
     if (!song) {
         std::fprintf(stderr, "wobix-xm: %s\n", error.c_str());
         return 1;
     }
-    UseAudioDevice(OfflineAudioDevice());
-    if (!OpenOutput(int32_t(rate))) {
-        std::fprintf(stderr, "wobix-xm: cannot open the offline output at %lld Hz\n", rate);
+    if (!warning.empty()) std::fprintf(stderr, "wobix-xm: warning: %s\n", warning.c_str());
+    if (settings.startOrder >= song->songLength) {
+        std::fprintf(stderr, "wobix-xm: --start %d is beyond %s: its order positions are 0 to %d\n",
+                     settings.startOrder, input.c_str(), song->songLength - 1);
         FreeSong(song);
         return 1;
     }
-    WatchSongEnd(song, int64_t(kLongestSongSeconds * double(rate)));
-    if (!StartPlayback(song)) {
+    const int32_t rate = options.rate;
+    const int64_t seekFrames = std::llround(options.seek * double(rate));
+    const int64_t fixedFrames = options.seconds > 0.0 ? std::llround(options.seconds * double(rate)) : 0;
+
+    // Standard output cannot be rewound to fix the header: the length is found
+    // first by running the song's ticks alone.
+    int64_t knownEnd = -1;
+    if (toStdout && fixedFrames == 0) {
+        if (!StartRender(song, options, settings)) {
+            FreeSong(song);
+            std::fprintf(stderr, "wobix-xm: cannot start playback (out of memory)\n");
+            return 1;
+        }
+        knownEnd = RunToSongEnd(song);
+        StopPlayback(song);
+        song->tickCallback = XmTick;
+    }
+    if (!StartRender(song, options, settings)) {
+        FreeSong(song);
         std::fprintf(stderr, "wobix-xm: cannot start playback (out of memory)\n");
+        return 1;
+    }
+    const int64_t knownFrames = fixedFrames > 0 ? fixedFrames : knownEnd >= 0 ? knownEnd - seekFrames : -1;
+    if (knownFrames == 0 || (knownEnd >= 0 && knownFrames < 0)) {
         FreeSong(song);
+        std::fprintf(stderr, "wobix-xm: --seek %g is past the end of %s (%s)\n", options.seek, input.c_str(),
+                     FormatTime(double(knownEnd) / rate).c_str());
         return 1;
     }
 
-    FILE* file = std::fopen(output, "wb");
-    if (!file) {
-        std::fprintf(stderr, "wobix-xm: cannot write %s: %s\n", output, std::strerror(errno));
-        FreeSong(song);
-        return 1;
-    }
-    uint8_t header[44];
-    WavHeader(header, int32_t(rate), 0);
-    bool failed = std::fwrite(header, 1, sizeof header, file) != sizeof header;
+    Sink sink = {};
+    sink.target = target;
+    sink.format = format;
+    sink.toStdout = toStdout;
+    SinkOpen(&sink, rate, knownFrames > 0 ? uint32_t(uint64_t(knownFrames) * 4) : 0);
 
-    const bool showProgress = isatty(2) != 0;
+    const bool showProgress = IsTerminal(2);
     int lastShown = -1;
     const int32_t blockFrames = BlockFrames();
-    int64_t written = 0;
-    for (;;) {
-        int64_t total = fixedFrames > 0 ? fixedFrames : SongEndFrame();
-        if (total >= 0 && written >= total) break;
-        int64_t frames = blockFrames;
-        if (total >= 0 && total - written < frames) frames = total - written;
-        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(blockFrames) * 2;
-        if (std::fwrite(block, 4, size_t(frames), file) != size_t(frames)) {
-            failed = true;
+    int64_t played = 0;  // song frames taken from the ring, the skipped ones included
+    while (!sink.failed) {
+        if (interrupted) {
+            SinkFail(&sink, "interrupted");
             break;
         }
-        written += frames;
+        const int64_t total = fixedFrames > 0 ? seekFrames + fixedFrames : SongEndFrame();
+        if (total >= 0 && played >= total) break;
+        int64_t frames = blockFrames;
+        if (total >= 0 && total - played < frames) frames = total - played;
+        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(blockFrames) * 2;
+        // The part of the block at or after the seek point.
+        const int64_t skip = std::min<int64_t>(frames, std::max<int64_t>(0, seekFrames - played));
+        if (frames > skip) SinkWrite(&sink, block + skip * 2, frames - skip);
+        if (sink.dataBytes > kMaxDataBytes) SinkFail(&sink, "longer than a WAV file holds (use --seconds)");
+        played += frames;
         MixBlock();  // refills the block just taken, as the mixing thread does
-        ShowProgress(showProgress, written, total, int32_t(rate), &lastShown);
+        ShowProgress(showProgress, played, total, rate, &lastShown);
     }
     if (showProgress) std::fputs("\n", stderr);
-    if (!failed) {
-        WavHeader(header, int32_t(rate), uint32_t(written * 4));
-        failed = std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file) != sizeof header;
-    }
-    int writeError = errno;
-    failed = (std::fclose(file) != 0) || failed;
+    if (!sink.failed && sink.dataBytes == 0)
+        SinkFail(&sink, "--seek is past the end of the song (" + FormatTime(double(played) / rate) + ")");
+    const bool gaveUp = fixedFrames == 0 && SongEndGaveUp();
     FreeSong(song);
-    if (failed) {
-        std::fprintf(stderr, "wobix-xm: cannot write %s: %s\n", output, std::strerror(writeError));
+    if (!SinkClose(&sink, rate)) {
+        std::fprintf(stderr, "wobix-xm: cannot write %s: %s\n", toStdout ? "standard output" : target.c_str(),
+                     sink.problem.c_str());
         return 1;
     }
-    if (fixedFrames == 0 && SongEndGaveUp())
-        std::fprintf(stderr, "wobix-xm: no end found; rendered the first %.0f minutes\n", kLongestSongSeconds / 60);
+    if (gaveUp)
+        std::fprintf(stderr, "wobix-xm: no end found in %s; rendered the first %.0f minutes\n", input.c_str(),
+                     kLongestSongSeconds / 60);
+    std::fprintf(stderr, "wobix-xm: %s -> %s: %s at %d Hz\n", input.c_str(),
+                 toStdout ? "standard output" : target.c_str(), FormatTime(double(sink.dataBytes / 4) / rate).c_str(),
+                 rate);
     return 0;
+}
+
+// Public functions -----------------------------------------------------------
+
+int RunRender(const PlayerOptions& options) {
+    SoundSettings settings = {};
+    std::string error;
+    if (!ResolveSoundSettings(options, &settings, &error)) {
+        std::fprintf(stderr, "wobix-xm render: %s\n", error.c_str());
+        return 2;
+    }
+    const int64_t fixedFrames = options.seconds > 0.0 ? std::llround(options.seconds * double(options.rate)) : 0;
+    if (options.seconds > 0.0 && (fixedFrames < 1 || uint64_t(fixedFrames) * 4 > kMaxDataBytes)) {
+        std::fputs("wobix-xm render: --seconds gives no frames or more than a WAV file holds\n", stderr);
+        return 2;
+    }
+    const bool several = options.files.size() > 1;
+    std::vector<std::string> targets;
+    std::error_code folderError;
+    const bool outputIsFolder = !options.output.empty() && options.output != "-" &&
+                                (several || std::filesystem::is_directory(options.output, folderError));
+    if (several && options.output == "-") {
+        std::fputs("wobix-xm render: several files cannot share standard output (-o FOLDER)\n", stderr);
+        return 2;
+    }
+    if (outputIsFolder) {
+        std::filesystem::create_directories(options.output, folderError);
+        if (folderError || !std::filesystem::is_directory(options.output, folderError)) {
+            std::fprintf(stderr, "wobix-xm: cannot make the folder %s: %s\n", options.output.c_str(),
+                         folderError ? folderError.message().c_str() : "a file has that name");
+            return 1;
+        }
+    }
+    for (const std::string& input : options.files) {
+        std::string target = options.output;
+        if (options.output.empty()) target = ReplaceExtension(input, ".wav");
+        if (outputIsFolder) {
+            const std::string folder = options.output.back() == '/' ? options.output : options.output + "/";
+            target = folder + ReplaceExtension(BaseName(input), ".wav");
+        }
+        for (const std::string& module : options.files) {
+            if (target != "-" && SameFile(module, target)) {
+                std::fprintf(stderr, "wobix-xm render: %s is the module %s; choose another output\n", target.c_str(),
+                             module.c_str());
+                return 2;
+            }
+        }
+        const OutputFormat format = target == "-" ? kFormatWav : FormatForPath(target);
+        if (format == kFormatUnknown) {
+            std::fprintf(stderr, "wobix-xm render: %s: the output must end in .wav, .flac or .ogg\n", target.c_str());
+            return 2;
+        }
+#if !WOBIX_XM_SNDFILE
+        if (format != kFormatWav) {
+            std::fprintf(stderr, "wobix-xm render: %s: this build writes WAV only\n", target.c_str());
+            return 2;
+        }
+#endif
+        targets.push_back(target);
+    }
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit is a failed write, not the end of the process
+#endif
+    int result = 0;
+    for (size_t i = 0; i < options.files.size() && !interrupted; i++) {
+        const int code = RenderOne(options.files[i], targets[i], options, settings);
+        if (code > result) result = code;
+    }
+    return result;
 }
