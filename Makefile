@@ -9,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWOBIX_WERROR=ON
 endif
 
-.PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows clean
+.PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows web clean
 
 all: build
 
@@ -41,6 +41,10 @@ soak: build
 windows:
 	@scripts/install-deps windows
 	@scripts/build-windows
+
+web:
+	@scripts/install-deps web
+	@scripts/build-web
 
 clean:
 	rm -rf build build-* out
