@@ -63,7 +63,7 @@ static struct {
     DrawState batched;  // what the batch was collected under
     DrawState applied;  // what WebGL holds
     bool appliedValid;
-    bool inside;  // between glBegin and glEnd
+    bool inside;        // between glBegin and glEnd
     Matrix4 transform;  // projection x modelview, fixed at glBegin
     float corners[4][kVertexFloats];
     int cornerCount;

@@ -9,14 +9,15 @@
 // (RefillStep) after it has taken its frames, and so does a page timer.
 // The page side of each call is in the page's own script (wobixPage in
 // shell.html); this file only passes numbers and text, never evaluates data.
+#include "platform/platform.h"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>  // the WebGL context on the canvas
 
 #include <cstdio>
 #include <cstring>
 
-#include "mixer/mixer.h"  // UseMixingThread, RefillStep
-#include "platform/platform.h"
+#include "mixer/mixer.h"        // UseMixingThread, RefillStep
 #include "platform/web/gl11.h"  // StartWebGl, FlushWebGl, ReadWebGlPixels
 
 // Constants -------------------------------------------------------------------------
