@@ -10,6 +10,11 @@ endif()
 # registered when emscripten, Chromium, Node.js and the test's npm packages are
 # there (scripts/install-deps web). web_build makes the page in this build
 # folder first (about a minute from scratch), web_page drives it (about a minute).
+# make-greeting --web: the data block in a page (no browser needed).
+if(TARGET wobix_greeting_web)
+  wobix_add_test(greeting_web_test LIBS wobix_greeting_web)
+endif()
+
 find_program(EMCC_PROGRAM emcc)
 find_program(CHROMIUM_PROGRAM chromium)
 find_program(NODE_PROGRAM node)
