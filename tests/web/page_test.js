@@ -197,6 +197,13 @@ function firstSound(samples) {
   return -1;
 }
 
+async function recordedFrames(page, run) {
+  return page.evaluate((wanted) => {
+    const record = window.audioLog.outputs.find((r) => r.run === wanted);
+    return record ? record.left.reduce((n, block) => n + block.length, 0) : 0;
+  }, run);
+}
+
 test.before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-web-'));
   const alone = path.join(folder, 'page');
@@ -226,6 +233,8 @@ test('the question, its buttons and the title', async () => {
     fs.readFileSync(titleFile, 'utf8') : kDefaultTitle;
   assert.equal(await page.title(), wanted);
   assert.equal(await page.$('canvas:not([hidden])'), null, 'nothing is shown before the answer');
+  const size = fs.statSync(pagePath).size;
+  assert.ok(size <= 3 * 1024 * 1024, `the page is ${size} bytes; at most 3 MB`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -274,25 +283,40 @@ test('No: the loading bar, then scene frames as the native renderer draws them, 
   // Sound: a few seconds of what the page handed to the destination.
   await page.waitForFunction(() => {
     const record = window.audioLog.outputs.find((r) => r.run === 1);
-    return record && record.left.reduce((n, block) => n + block.length, 0) > 3 * 22050;
+    return record && record.left.reduce((n, block) => n + block.length, 0) > 2 * 22050;
   }, kWait);
   const context = await page.evaluate(() => {
     const c = window.audioLog.contexts[0];
     return { rate: c.sampleRate, state: c.state, direct: window.audioLog.directToDestination };
   });
   assert.deepEqual(context, { rate: 22050, state: 'running', direct: true });
+  // A hidden tab (the browser then draws nothing and runs timers only once a
+  // second) plays on: the audio callback refills the ring by itself.
+  const before = await recordedFrames(page, 1);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  const framesBefore = await page.evaluate(() => window.wobix.frames());
+  await new Promise((resolve) => setTimeout(resolve, 10000));
+  const framesHidden = await page.evaluate(() => window.wobix.frames()) - framesBefore;
+  const during = await recordedFrames(page, 1) - before;
+  await page.bringToFront();
+  await other.close();
+  t.diagnostic(`hidden for 10 s: ${during} frames of sound handed over, ${framesHidden} pictures drawn`);
+  assert.ok(during >= 8 * 22050, `the hidden tab played on (${during} frames in 10 s)`);
+
   const played = await recorded(page, 1);
-  const render = renderTune(8);
+  const render = renderTune(30);
   const start = firstSound(played);
   const renderStart = firstSound(render);
   assert.ok(start >= 0 && renderStart >= 0, 'both have sound');
-  const length = Math.min(played.length - start, 2 * 22050 * 3);
-  assert.ok(length >= 2 * 22050 * 2, `at least two seconds of sound (${length / 2} frames)`);
+  const length = Math.min(played.length - start, render.length - renderStart);
+  assert.ok(length >= 2 * 22050 * 12, `at least twelve seconds of sound (${length / 2} frames)`);
   let mismatch = -1;
   for (let i = 0; i < length; i++) {
     if (played[start + i] !== render[renderStart + i]) { mismatch = i; break; }
   }
-  assert.equal(mismatch, -1, `the page's sound differs from the render at value ${mismatch}`);
+  assert.equal(mismatch, -1, `the page's sound differs from the render at frame ${mismatch / 2}`);
 
   // Escape: the sound stops at once and the end card offers "Play again".
   await page.keyboard.press('Escape');
@@ -356,6 +380,24 @@ test('Cancel: nothing starts; a line and a button to play after all', async () =
   assert.equal(await page.evaluate(() => window.audioLog.contexts[0].state), 'running');
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('Without WebGL the page says so', async () => {
+  const plain = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-3d-apis', '--allow-file-access-from-files'],
+  });
+  try {
+    const page = await plain.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('#overlay:not([hidden])', kWait);
+    assert.match(await page.$eval('#text', (e) => e.textContent), /needs WebGL/);
+    assert.deepEqual(await buttons(page), []);
+    assert.equal(await page.$('canvas'), null);
+  } finally {
+    await plain.close();
+  }
 });
 
 test('Escape on the question cancels', async () => {
