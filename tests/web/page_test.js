@@ -400,6 +400,51 @@ test('Without WebGL the page says so', async () => {
   }
 });
 
+// The same page with a window title (resource 140) put into its data, as
+// make-greeting --web does: the title is shown as text, never as HTML.
+test('The title from resource 140, as text', async () => {
+  const zlib = require('node:zlib');
+  const title = '<img src=x onerror="window.injected=1"> Zelmor & Gulve \u{1F382}';
+  const html = fs.readFileSync(pagePath, 'utf8');
+  const marker = '<script type="application/octet-stream" id="wobix-data">';
+  const start = html.indexOf(marker) + marker.length;
+  const end = html.indexOf('</script>', start);
+  const block = zlib.gunzipSync(Buffer.from(html.slice(start, end), 'base64'));
+  const count = block.readUInt32LE(4);
+  const entries = [];
+  let offset = 8 + count * 8;
+  for (let i = 0; i < count; i++) {
+    const id = block.readUInt32LE(8 + i * 8);
+    const size = block.readUInt32LE(12 + i * 8);
+    if (id !== 140) entries.push([id, block.subarray(offset, offset + size)]);
+    offset += size;
+  }
+  entries.push([140, Buffer.from(title, 'utf8')]);
+  entries.sort((a, b) => a[0] - b[0]);
+  const header = Buffer.alloc(8 + entries.length * 8);
+  header.write('WBXD', 0, 'latin1');
+  header.writeUInt32LE(entries.length, 4);
+  entries.forEach(([id, bytes], i) => {
+    header.writeUInt32LE(id, 8 + i * 8);
+    header.writeUInt32LE(bytes.length, 12 + i * 8);
+  });
+  const packed = zlib.gzipSync(Buffer.concat([header, ...entries.map((e) => e[1])])).toString('base64');
+  const titled = path.join(folder, 'page', 'titled.html');
+  fs.writeFileSync(titled, html.slice(0, start) + packed + html.slice(end));
+
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(recordAudio);
+  await page.goto('file://' + titled);
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  assert.equal(await page.title(), title);
+  await click(page, 'No');
+  await waitForFrames(page, kLoadingFrames + 1);
+  assert.equal(await page.title(), title, 'the window keeps the title');
+  assert.equal(await page.evaluate(() => window.injected), undefined);
+  assert.equal(await page.$('img'), null);
+  await page.close();
+});
+
 test('Escape on the question cancels', async () => {
   const page = await openPage();
   await page.keyboard.press('Escape');
