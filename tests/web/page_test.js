@@ -204,6 +204,51 @@ async function recordedFrames(page, run) {
   }, run);
 }
 
+// A copy of the page next to it with its data block changed: transform gets
+// and returns the resources as [id, bytes] pairs (a string: the new base64).
+function repackPage(name, transform) {
+  const zlib = require('node:zlib');
+  const html = fs.readFileSync(pagePath, 'utf8');
+  const marker = '<script type="application/octet-stream" id="wobix-data">';
+  const start = html.indexOf(marker) + marker.length;
+  const end = html.indexOf('</script>', start);
+  const block = zlib.gunzipSync(Buffer.from(html.slice(start, end), 'base64'));
+  const count = block.readUInt32LE(4);
+  const entries = [];
+  let offset = 8 + count * 8;
+  for (let i = 0; i < count; i++) {
+    const id = block.readUInt32LE(8 + i * 8);
+    const size = block.readUInt32LE(12 + i * 8);
+    entries.push([id, block.subarray(offset, offset + size)]);
+    offset += size;
+  }
+  let packed = transform(entries);
+  if (typeof packed !== 'string') {
+    packed.sort((a, b) => a[0] - b[0]);
+    const header = Buffer.alloc(8 + packed.length * 8);
+    header.write('WBXD', 0, 'latin1');
+    header.writeUInt32LE(packed.length, 4);
+    packed.forEach(([id, bytes], i) => {
+      header.writeUInt32LE(id, 8 + i * 8);
+      header.writeUInt32LE(bytes.length, 12 + i * 8);
+    });
+    packed = zlib.gzipSync(Buffer.concat([header, ...packed.map((e) => e[1])])).toString('base64');
+  }
+  const file = path.join(folder, 'page', name);
+  fs.writeFileSync(file, html.slice(0, start) + packed + html.slice(end));
+  return file;
+}
+
+async function openCopy(file) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(recordAudio);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto('file://' + file);
+  return page;
+}
+
 test.before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-web-'));
   const alone = path.join(folder, 'page');
@@ -403,38 +448,14 @@ test('Without WebGL the page says so', async () => {
 // The same page with a window title (resource 140) put into its data, as
 // make-greeting --web does: the title is shown as text, never as HTML.
 test('The title from resource 140, as text', async () => {
-  const zlib = require('node:zlib');
   const title = '<img src=x onerror="window.injected=1"> Zelmor & Gulve \u{1F382}';
-  const html = fs.readFileSync(pagePath, 'utf8');
-  const marker = '<script type="application/octet-stream" id="wobix-data">';
-  const start = html.indexOf(marker) + marker.length;
-  const end = html.indexOf('</script>', start);
-  const block = zlib.gunzipSync(Buffer.from(html.slice(start, end), 'base64'));
-  const count = block.readUInt32LE(4);
-  const entries = [];
-  let offset = 8 + count * 8;
-  for (let i = 0; i < count; i++) {
-    const id = block.readUInt32LE(8 + i * 8);
-    const size = block.readUInt32LE(12 + i * 8);
-    if (id !== 140) entries.push([id, block.subarray(offset, offset + size)]);
-    offset += size;
-  }
-  entries.push([140, Buffer.from(title, 'utf8')]);
-  entries.sort((a, b) => a[0] - b[0]);
-  const header = Buffer.alloc(8 + entries.length * 8);
-  header.write('WBXD', 0, 'latin1');
-  header.writeUInt32LE(entries.length, 4);
-  entries.forEach(([id, bytes], i) => {
-    header.writeUInt32LE(id, 8 + i * 8);
-    header.writeUInt32LE(bytes.length, 12 + i * 8);
+  const titled = repackPage('titled.html', (entries) => {
+    const kept = entries.filter(([id]) => id !== 140);
+    kept.push([140, Buffer.from(title, 'utf8')]);
+    return kept;
   });
-  const packed = zlib.gzipSync(Buffer.concat([header, ...entries.map((e) => e[1])])).toString('base64');
-  const titled = path.join(folder, 'page', 'titled.html');
-  fs.writeFileSync(titled, html.slice(0, start) + packed + html.slice(end));
 
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(recordAudio);
-  await page.goto('file://' + titled);
+  const page = await openCopy(titled);
   await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
   assert.equal(await page.title(), title);
   await click(page, 'No');
@@ -442,6 +463,47 @@ test('The title from resource 140, as text', async () => {
   assert.equal(await page.title(), title, 'the window keeps the title');
   assert.equal(await page.evaluate(() => window.injected), undefined);
   assert.equal(await page.$('img'), null);
+  await page.close();
+});
+
+// Pictures missing from the data: the start-up's one box, captioned "Damn",
+// names the resource; then the end card. Damaged data: one line, no program.
+test('Missing or damaged data: one clear message', async () => {
+  const noBackground = repackPage('no-background.html', (entries) => entries.filter(([id]) => id !== 107));
+  let page = await openCopy(noBackground);
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  await click(page, 'No');
+  await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Damn', kWait);
+  assert.match(await page.$eval('#text', (e) => e.textContent), /resource 107 \(background\) is missing/);
+  assert.deepEqual(await buttons(page), ['OK']);
+  await click(page, 'OK');
+  await page.waitForFunction(() => document.querySelector('#text').textContent === 'The end.', kWait);
+  assert.deepEqual(await buttons(page), ['Play again']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  for (const [name, blob] of [['not-base64.html', '%%%'], ['not-gzip.html', Buffer.from('plain').toString('base64')]]) {
+    page = await openCopy(repackPage(name, () => blob));
+    await page.waitForSelector('#overlay:not([hidden])', kWait);
+    assert.match(await page.$eval('#text', (e) => e.textContent), /data is damaged/, name);
+    assert.equal(await page.$('canvas'), null, name);
+    await page.close();
+  }
+
+  // A block that lies about its sizes gives no resources at all.
+  page = await openCopy(repackPage('lying.html', (entries) => {
+    const header = Buffer.alloc(16);
+    header.write('WBXD', 0, 'latin1');
+    header.writeUInt32LE(1, 4);
+    header.writeUInt32LE(107, 8);
+    header.writeUInt32LE(0x7FFFFFF0, 12);
+    return require('node:zlib').gzipSync(Buffer.concat([header, entries[0][1]])).toString('base64');
+  }));
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  await click(page, 'No');
+  await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Damn', kWait);
+  assert.match(await page.$eval('#text', (e) => e.textContent), /is missing/);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
