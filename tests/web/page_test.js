@@ -419,8 +419,14 @@ test('Cancel: nothing starts; a line and a button to play after all', async () =
   assert.match(await page.$eval('#text', (e) => e.textContent), /Not now/);
   assert.equal(await page.evaluate(() => window.audioLog.contexts.length), 0, 'no sound was started');
   assert.equal(await page.$('canvas'), null);
+  await page.setViewport({ width: 360, height: 640 });  // a phone held upright
   await click(page, 'Play the greeting');
   await waitForFrames(page, kLoadingFrames + 1);
+  const box = await page.$eval('canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  });
+  assert.deepEqual(box, [0, (640 - 270) / 2, 360, 270], 'the canvas fills the width at 4:3, centred');
   assert.equal(await page.evaluate(() => document.fullscreenElement), null, 'it plays inside the page');
   assert.equal(await page.evaluate(() => window.audioLog.contexts[0].state), 'running');
   assert.deepEqual(page.errors, []);
