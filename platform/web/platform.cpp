@@ -14,8 +14,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>  // the WebGL context on the canvas
 
-#include <cstdio>
 #include <cstring>
+#include <new>  // std::nothrow: data that does not fit is missing data
 
 #include "mixer/mixer.h"        // UseMixingThread, RefillStep
 #include "platform/web/gl11.h"  // StartWebGl, FlushWebGl, ReadWebGlPixels
@@ -86,7 +86,7 @@ EM_JS(int, PageClock, (), {
 EM_JS(int, PageScreenSize, (int height), {
     return height ? screen.height : screen.width;
 });
-EM_JS(int, PageNextKey, (), {
+EM_JS(int, PageNextMessage, (), {
     return Module.page.nextMessage();
 });
 EM_JS(int, PageDataSize, (), {
@@ -123,7 +123,8 @@ static void LoadData() {
     web.dataLoaded = true;
     uint32_t size = uint32_t(PageDataSize());
     if (size < 8) return;
-    web.data = new uint8_t[size];
+    web.data = new (std::nothrow) uint8_t[size];
+    if (!web.data) return;
     PageDataCopy(web.data);
     if (std::memcmp(web.data, kDataMagic, 4) != 0) return;
     uint32_t count = ReadLittle32(web.data + 4);
@@ -144,7 +145,7 @@ static void LoadData() {
 
 // The page's key and window events: a message code and its key in one number.
 static bool TakePageMessage(QueuedMessage* taken) {
-    int packed = PageNextKey();
+    int packed = PageNextMessage();
     if (packed < 0) return false;
     *taken = {uint32_t(packed) >> 16, uintptr_t(packed & 0xFFFF), 0};
     return true;
