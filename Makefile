@@ -9,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DWOBIX_WERROR=ON
 endif
 
-.PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows clean
+.PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows web web-deps clean
 
 all: build
 
@@ -26,7 +26,8 @@ run: build
 preview: build
 	@scripts/preview $(BUILD)/wobix
 
-test: build
+# The browser tests need emscripten and Chromium before the build is configured.
+test: web-deps build
 	@scripts/test-all
 
 bench: build
@@ -47,6 +48,12 @@ video: build
 windows:
 	@scripts/install-deps windows
 	@scripts/build-windows
+
+web-deps:
+	@scripts/install-deps web
+
+web: web-deps
+	@scripts/build-web
 
 clean:
 	rm -rf build build-* out

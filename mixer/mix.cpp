@@ -84,12 +84,14 @@ static const MixKernels* KernelsOf(int32_t path) {
     switch (path) {
         case kMixPathScalar:
             return &kScalarKernels;
+#if defined(__x86_64__) || defined(__i386__)
         case kMixPathSse2:
             return &kSse2Kernels;
         case kMixPathAvx2:
             if (!kAvx2Kernels) return nullptr;
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") ? kAvx2Kernels : nullptr;
+#endif
         default:
             return nullptr;
     }

@@ -130,6 +130,17 @@ bool StartPlayback(Song* song);
 bool StopPlayback(Song* song);
 void SetTempo(Song* song, int32_t bpm);
 void MixBlock();
+// One pass of the mixing thread: reads the device's position and refills
+// every ring block the device has finished, oldest first, up to the one it
+// plays. The mixing thread calls it in its loop; on a platform without
+// threads the device's owner calls it from its own callbacks (after
+// UseMixingThread(false)), never while another pass runs. False, doing
+// nothing, when nothing plays or the device cannot tell its position.
+bool RefillStep();
+// On (the default): StartPlayback starts the mixing thread for a device that
+// reports its position. Off: it starts none and RefillStep is the caller's.
+// Set before StartPlayback.
+void UseMixingThread(bool on);
 bool MixerBusy();
 // The stage after the mix of each block and before its conversion to 16 bits:
 // every frame is spread by the stereo width around its centre (1 as mixed, 0

@@ -36,9 +36,10 @@ static struct {
     Song* currentSong;
     int32_t writeBlock;
     int16_t* ring;
-    void* mixMemory;   // as allocated: ringFrames x 8 + 256 bytes
-    float* mixBuffer;  // the first 16-byte aligned address inside mixMemory
-    bool playing;      // the device holds the ring
+    void* mixMemory;      // as allocated: ringFrames x 8 + 256 bytes
+    float* mixBuffer;     // the first 16-byte aligned address inside mixMemory
+    bool playing;         // the device holds the ring
+    bool noMixingThread;  // UseMixingThread(false): a platform without threads
     uint64_t blocksMixed;
     std::thread mixingThread;
     std::atomic<bool> stopRequested;
@@ -85,19 +86,7 @@ static void MixingThread() {
     const AudioDevice* device = CurrentAudioDevice();
     if (device->raiseThreadPriority) device->raiseThreadPriority();
     while (!playback.stopRequested.load(std::memory_order_acquire)) {
-        // The device published this position after reading the bytes before it.
-        uint64_t bytes = device->position();
-        int32_t lead = LeadAt(bytes);
-        if (lead < playback.smallestLead.load(std::memory_order_relaxed))
-            playback.smallestLead.store(lead, std::memory_order_relaxed);
-        int32_t playingBlock = RingBlockAt(bytes);
-        // Every block the device has finished, oldest first, up to the one it
-        // plays; a stop request is seen only after them.
-        while (playback.writeBlock != playingBlock) {
-            playback.mixerBusy.store(true);
-            MixBlock();
-            playback.mixerBusy.store(false);
-        }
+        RefillStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
     playback.threadEnded.store(true);
@@ -142,6 +131,29 @@ float StereoWidth() {
 void UsePlaybackAllocator(void* (*allocate)(size_t bytes), void (*release)(void* memory)) {
     playback.allocate = allocate ? allocate : DefaultAllocate;
     playback.release = release ? release : DefaultRelease;
+}
+
+void UseMixingThread(bool on) {
+    playback.noMixingThread = !on;
+}
+
+bool RefillStep() {
+    const AudioDevice* device = CurrentAudioDevice();
+    if (!playback.playing || !device || !device->position) return false;
+    // The device published this position after reading the bytes before it.
+    uint64_t bytes = device->position();
+    int32_t lead = LeadAt(bytes);
+    if (lead < playback.smallestLead.load(std::memory_order_relaxed))
+        playback.smallestLead.store(lead, std::memory_order_relaxed);
+    int32_t playingBlock = RingBlockAt(bytes);
+    // Every block the device has finished, oldest first, up to the one it
+    // plays; a stop request is seen only after them.
+    while (playback.writeBlock != playingBlock) {
+        playback.mixerBusy.store(true);
+        MixBlock();
+        playback.mixerBusy.store(false);
+    }
+    return true;
 }
 
 void MixBlock() {
@@ -219,7 +231,8 @@ bool StartPlayback(Song* song) {
     playback.playing = true;
     playback.smallestLead.store(kRingBlocks);
     playback.stopRequested.store(false);
-    if (!device->position) return true;  // the ring's owner refills it (offline)
+    if (!device->position) return true;        // the ring's owner refills it (offline)
+    if (playback.noMixingThread) return true;  // the device's owner calls RefillStep
 
     playback.threadEnded.store(false);
     bool started = true;

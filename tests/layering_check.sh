@@ -7,7 +7,7 @@ set -euo pipefail
 cd "${1:?usage: layering_check.sh SOURCE_DIR}"
 folders=(app assets scene music stream module engine mixer tools)
 status=0
-if hits=$(grep -rnE '\bSDL_|#include *[<"](SDL|windows\.h|mmsystem\.h|X11/|GL/|pthread\.h)' \
+if hits=$(grep -rnE '\bSDL_|#include *[<"](SDL|windows\.h|mmsystem\.h|X11/|GL/|GLES2/|emscripten|pthread\.h)' \
     --include='*.cpp' --include='*.h' "${folders[@]}" | grep -v '^tools/frame-renderer/.*GL/osmesa\.h'); then
   echo "platform code outside platform/:"
   echo "$hits"

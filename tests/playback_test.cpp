@@ -98,6 +98,7 @@ protected:
     void TearDown() override {
         if (CurrentSong()) StopPlayback(CurrentSong());
         UsePlaybackAllocator(nullptr, nullptr);
+        UseMixingThread(true);
     }
 };
 
@@ -344,6 +345,78 @@ TEST_F(Playback, PlayedBytesEqualTheOfflineRender) {
     StopPlayback(&offline);
     played.resize(rendered.size());
     EXPECT_TRUE(played == rendered);
+}
+
+// --------------------------------------------------------------------------
+// Without a mixing thread (a platform without threads): the device's owner
+// runs RefillStep from its own callbacks.
+
+TEST_F(Playback, WithoutThreadOnlyRefillStepRefills) {
+    UseMixingThread(false);
+    OpenOn(&kHeadlessDevice);
+    Song song = MarkedSong();
+    EXPECT_FALSE(RefillStep());  // nothing plays yet
+    ASSERT_TRUE(StartPlayback(&song));
+    HeadlessAudioAdvance(kBlockBytes);  // the device enters block 1
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(HeadlessAudioCommits(), 0u);  // nobody mixes behind the owner's back
+    EXPECT_EQ(WriteBlock(), 0);
+    HeadlessAudioAdvance(kBlockBytes - 1);  // the last byte of block 1
+    ASSERT_TRUE(RefillStep());
+    EXPECT_EQ(HeadlessAudioCommits(), 1u);  // block 0 only: block 1 still plays
+    ASSERT_TRUE(RefillStep());
+    EXPECT_EQ(HeadlessAudioCommits(), 1u);                // a second pass finds nothing new
+    HeadlessAudioAdvance(1000000 - 2 * kBlockBytes + 1);  // block 63
+    ASSERT_TRUE(RefillStep());
+    EXPECT_EQ(HeadlessAudioCommits(), 63u);
+    EXPECT_EQ(WriteBlock(), 63);
+    for (int32_t frame = 0; frame < 63 * 444; frame++)
+        ASSERT_EQ(RingLeft(frame), 10 * ((44400 + frame) / 441 + 1)) << "frame " << frame;
+    EXPECT_EQ(SmallestRefillLead(), 101 - 563);
+    EXPECT_TRUE(StopPlayback(&song));
+    EXPECT_FALSE(RefillStep());  // stopped: nothing to refill
+}
+
+// An audio callback that takes a chunk and then refills, as the browser's
+// does: what it played equals the offline render.
+TEST_F(Playback, CallbackRefillsPlayTheOfflineRender) {
+    struct ChunkCase {
+        const char* name;
+        uint64_t chunkBytes;
+    };
+    const ChunkCase cases[] = {{"smallerThanABlock", 256 * 4}, {"severalBlocks", 4096 * 4}, {"oddSize", 999 * 4}};
+    const int32_t blocks = 230;
+    for (const ChunkCase& item : cases) {
+        UseMixingThread(false);
+        OpenOn(&kHeadlessDevice);
+        Song song = MarkedSong();
+        marker.tempoChangeAtTick = 40;
+        marker.newBpm = 77;
+        ASSERT_TRUE(StartPlayback(&song));
+        for (uint64_t played = 0; played < uint64_t(blocks) * kBlockBytes; played += item.chunkBytes) {
+            HeadlessAudioAdvance(item.chunkBytes);
+            RefillStep();
+        }
+        std::vector<uint8_t> played = HeadlessAudioCaptured();
+        EXPECT_GE(SmallestRefillLead(), 90) << item.name;
+        StopPlayback(&song);
+
+        OpenOn(OfflineAudioDevice());
+        Song offline = MarkedSong();
+        marker.tempoChangeAtTick = 40;
+        marker.newBpm = 77;
+        ASSERT_TRUE(StartPlayback(&offline));
+        std::vector<uint8_t> rendered;
+        for (int32_t i = 0; i < blocks; i++) {
+            const uint8_t* block = reinterpret_cast<const uint8_t*>(RingBuffer()) + size_t(WriteBlock()) * kBlockBytes;
+            rendered.insert(rendered.end(), block, block + kBlockBytes);
+            MixBlock();
+        }
+        StopPlayback(&offline);
+        ASSERT_GE(played.size(), rendered.size()) << item.name;
+        played.resize(rendered.size());
+        EXPECT_TRUE(played == rendered) << item.name;
+    }
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "tools/make-greeting/greeting.h"
+#include "tools/make-greeting/web_page.h"  // --web
 #ifdef WOBIX_HAVE_VIDEO
 #include "tools/greeting-video/video.h"  // --video
 #endif
 
 #ifndef WOBIX_DATA_DIR
 #define WOBIX_DATA_DIR "data"
+#endif
+#ifndef WOBIX_WEB_PAGE
+#define WOBIX_WEB_PAGE "build-web/wobix.html"
 #endif
 #ifndef WOBIX_FONT
 #define WOBIX_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -26,6 +30,7 @@ static const char kUsage[] =
 #ifdef WOBIX_HAVE_VIDEO
     "  --video OUT.mp4    then a video of the greeting [--seconds S] [--fps N] [--force]\n"
 #endif
+    "  --web OUT.html     also the greeting as one web page (needs make web once)\n"
     "With no options it writes the built-in greeting.\n";
 
 static int UsageError(const char* message, const char* argument) {
@@ -37,6 +42,7 @@ int main(int argc, char** argv) {
     GreetingInput input;
     input.fontPath = WOBIX_FONT;
     std::string outDir = WOBIX_DATA_DIR;
+    std::string webPath;
     bool linesGiven = false, backgroundGiven = false, tuneGiven = false;
 #ifdef WOBIX_HAVE_VIDEO
     VideoRequest video;
@@ -56,7 +62,7 @@ int main(int argc, char** argv) {
 #endif
         const bool takesValue = !std::strcmp(option, "--lines") || !std::strcmp(option, "--photo") ||
                                 !std::strcmp(option, "--background") || !std::strcmp(option, "--tune") ||
-                                !std::strcmp(option, "--out");
+                                !std::strcmp(option, "--out") || !std::strcmp(option, "--web");
         if (!takesValue) return UsageError("unknown option ", option);
         if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError("a file is missing after ", option);
         const char* value = argv[++i];
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
             repeated = backgroundGiven, backgroundGiven = true, input.backgroundPath = value;
         if (!std::strcmp(option, "--tune")) repeated = tuneGiven, tuneGiven = true, input.tunePath = value;
         if (!std::strcmp(option, "--out")) outDir = value;
+        if (!std::strcmp(option, "--web")) repeated = !webPath.empty(), webPath = value;
         if (!std::strcmp(option, "--photo")) input.photoPaths.push_back(value);
         if (repeated) return UsageError("given more than once: ", option);
     }
@@ -80,7 +87,16 @@ int main(int argc, char** argv) {
 #endif
     std::vector<GreetingFile> files;
     std::string error;
+    // The page to fill must be there before anything is made.
+    if (!webPath.empty() && !CheckWebPageTemplate(WOBIX_WEB_PAGE, &error)) {
+        std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
+        return 1;
+    }
     if (!MakeGreeting(input, &files, &error) || !WriteGreeting(files, outDir, &error)) {
+        std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
+        return 1;
+    }
+    if (!webPath.empty() && !WriteWebPage(outDir, WOBIX_WEB_PAGE, webPath, &error)) {
         std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,359 @@
+// The browser back end: the window is an 800 x 600 canvas the page scales,
+// the boxes are page overlays, the clock is the page's, the resources come
+// from the data the page unpacked, and the audio device is Web Audio.
+//
+// The program runs as it does on the desktop, one blocking code path: the
+// question waits for a click (the page resolves a promise), and every swap
+// waits for the browser's next animation frame. The page has no threads: the
+// mixer runs no mixing thread here; the audio callback refills the ring
+// (RefillStep) after it has taken its frames, and so does a page timer.
+// The page side of each call is in the page's own script (wobixPage in
+// shell.html); this file only passes numbers and text, never evaluates data.
+#include "platform/platform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>  // the WebGL context on the canvas
+
+#include <cstring>
+#include <new>  // std::nothrow: data that does not fit is missing data
+
+#include "mixer/mixer.h"        // UseMixingThread, RefillStep
+#include "platform/web/gl11.h"  // StartWebGl, FlushWebGl, ReadWebGlPixels
+
+// Constants -------------------------------------------------------------------------
+enum : int { kCanvasWidth = 800, kCanvasHeight = 600 };
+enum : int { kMaxResources = 64, kQueueLength = 64, kMaxCallbackFrames = 16384 };
+// The data block: "WBXD", a little-endian 32-bit count, count pairs of 32-bit
+// id and size, then the resources' bytes back to back in that order.
+static const char kDataMagic[4] = {'W', 'B', 'X', 'D'};
+
+// State -----------------------------------------------------------------------------
+struct QueuedMessage {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+struct Resource {
+    uint16_t id;
+    const uint8_t* bytes;
+    uint32_t size;
+};
+
+static struct {
+    WindowProcedure procedure;
+    bool windowExists;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
+    QueuedMessage posted[kQueueLength];
+    int postedCount;
+    bool dataLoaded;
+    uint8_t* data;
+    Resource resources[kMaxResources];
+    int resourceCount;
+    // Audio: the ring the mixer loops over, where the callback reads next, and
+    // the bytes it has taken since AudioPlayLoop.
+    const uint8_t* ring;
+    uint32_t ringBytes;
+    uint32_t offset;
+    uint64_t position;
+    float channels[2][kMaxCallbackFrames];  // the callback's left and right output
+    uint8_t capture[kCanvasWidth * kCanvasHeight * 4];
+} web;
+
+// The page's side ----------------------------------------------------------------------
+// clang-format off
+EM_ASYNC_JS(int, PageAsk, (const char* text, const char* caption), {
+    return await Module.page.ask(UTF8ToString(text), UTF8ToString(caption));
+});
+EM_ASYNC_JS(void, PageOkBox, (const char* text, const char* caption), {
+    await Module.page.okBox(UTF8ToString(text), UTF8ToString(caption));
+});
+EM_ASYNC_JS(void, PageNextFrame, (), {
+    await Module.page.nextFrame();
+});
+EM_ASYNC_JS(void, PageWaitForever, (), {
+    await new Promise(function () {});
+});
+EM_JS(void, PageShowCanvas, (const char* title, int fullScreen), {
+    Module.page.showCanvas(UTF8ToString(title), fullScreen != 0);
+});
+EM_JS(void, PageEnd, (int exitCode), {
+    Module.page.end(exitCode);
+});
+EM_JS(int, PageClock, (), {
+    return Module.page.clock() >>> 0;
+});
+EM_JS(int, PageScreenSize, (int height), {
+    return height ? screen.height : screen.width;
+});
+EM_JS(int, PageNextMessage, (), {
+    return Module.page.nextMessage();
+});
+EM_JS(int, PageDataSize, (), {
+    return Module.page.data ? Module.page.data.length : 0;
+});
+EM_JS(void, PageDataCopy, (uint8_t* target), {
+    HEAPU8.set(Module.page.data, target);
+});
+EM_JS(int, PageAudioOpen, (int rate), {
+    return Module.page.audioOpen(Module, rate) ? 1 : 0;
+});
+EM_JS(void, PageAudioClose, (), {
+    Module.page.audioClose();
+});
+EM_JS(int, PageCaptureWanted, (), {
+    return Module.page.captureWanted() ? 1 : 0;
+});
+EM_JS(void, PageCaptureTaken, (const uint8_t* pixels, int bytes, int clock), {
+    Module.page.captureTaken(HEAPU8.slice(pixels, pixels + bytes), clock >>> 0);
+});
+// clang-format on
+
+// Helpers ---------------------------------------------------------------------------
+
+static uint32_t ReadLittle32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// Copies the page's data block into the program's memory once and lists its
+// resources; a block that is short or inconsistent gives no resources at all
+// (the start-up then names the first one missing).
+static void LoadData() {
+    if (web.dataLoaded) return;
+    web.dataLoaded = true;
+    uint32_t size = uint32_t(PageDataSize());
+    if (size < 8) return;
+    web.data = new (std::nothrow) uint8_t[size];
+    if (!web.data) return;
+    PageDataCopy(web.data);
+    if (std::memcmp(web.data, kDataMagic, 4) != 0) return;
+    uint32_t count = ReadLittle32(web.data + 4);
+    if (count > kMaxResources || 8 + uint64_t(count) * 8 > size) return;
+    uint64_t offset = 8 + uint64_t(count) * 8;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t id = ReadLittle32(web.data + 8 + 8 * i);
+        uint32_t bytes = ReadLittle32(web.data + 12 + 8 * i);
+        if (id > 0xFFFF || offset + bytes > size) {
+            web.resourceCount = 0;
+            return;
+        }
+        web.resources[i] = {uint16_t(id), web.data + offset, bytes};
+        offset += bytes;
+    }
+    web.resourceCount = int(count);
+}
+
+// The page's key and window events: a message code and its key in one number.
+static bool TakePageMessage(QueuedMessage* taken) {
+    int packed = PageNextMessage();
+    if (packed < 0) return false;
+    *taken = {uint32_t(packed) >> 16, uintptr_t(packed & 0xFFFF), 0};
+    return true;
+}
+
+// Public functions --------------------------------------------------------------------
+
+bool StartPlatform() {
+    UseMixingThread(false);  // the page has no threads: the audio callback refills
+    return true;
+}
+
+const char* PlatformFailure() {
+    return "";
+}
+
+BoxAnswer AskYesNoCancel(const char* text, const char* caption) {
+    int answer = PageAsk(text, caption);
+    if (answer == 0) return BoxAnswer::Yes;
+    if (answer == 2) return BoxAnswer::Cancel;
+    return BoxAnswer::No;
+}
+
+void ShowOkBox(const char* text, const char* caption) {
+    PageOkBox(text, caption);
+}
+
+bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
+    if (!className || !procedure) return false;
+    web.procedure = procedure;
+    return true;
+}
+
+bool CreateMainWindow(const char* title, bool fullScreen) {
+    if (web.windowExists) return false;
+    PageShowCanvas(title, fullScreen ? 1 : 0);
+    web.windowExists = true;
+    return true;
+}
+
+// The page places and scales the canvas itself.
+void PlaceMainWindowTopmost(int, int, int, int) {}
+
+int ScreenWidth() {
+    return PageScreenSize(0);
+}
+int ScreenHeight() {
+    return PageScreenSize(1);
+}
+
+// The page hides the cursor over the canvas in full screen.
+void SetCursorVisible(bool) {}
+
+// Full screen was asked for in the click that answered the question (a
+// browser allows it only there); the canvas keeps drawing 800 x 600.
+bool SwitchDisplayMode(int width, int height, int) {
+    return width == kCanvasWidth && height == kCanvasHeight;
+}
+
+void RestoreDisplayMode() {}
+
+bool CreateGlContext(int, int) {
+    if (!web.windowExists) return false;
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.premultipliedAlpha = EM_FALSE;
+    attributes.majorVersion = 1;
+    attributes.minorVersion = 0;
+    web.context = emscripten_webgl_create_context("#canvas", &attributes);
+    if (web.context <= 0) return false;
+    if (emscripten_webgl_make_context_current(web.context) != EMSCRIPTEN_RESULT_SUCCESS) return false;
+    return StartWebGl();
+}
+
+void SwapMainBuffers() {
+    if (!web.windowExists) return;
+    FlushWebGl();
+    if (PageCaptureWanted()) {
+        ReadWebGlPixels(kCanvasWidth, kCanvasHeight, web.capture);
+        PageCaptureTaken(web.capture, int(sizeof web.capture), int(ClockMilliseconds()));
+    }
+    RefillStep();  // a timer of its own besides the audio callback
+    PageNextFrame();
+}
+
+void DestroyPlatformWindow() {
+    web.windowExists = false;
+}
+
+bool MainWindowExists() {
+    return web.windowExists;
+}
+
+bool PumpOneMessage() {
+    QueuedMessage taken;
+    if (web.postedCount > 0) {
+        taken = web.posted[0];
+        web.postedCount--;
+        std::memmove(web.posted, web.posted + 1, size_t(web.postedCount) * sizeof(QueuedMessage));
+    } else if (!TakePageMessage(&taken)) {
+        return false;
+    }
+    if (web.procedure) web.procedure(taken.message, taken.wParam, taken.lParam);
+    return true;
+}
+
+void PostMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (web.postedCount == kQueueLength) return;  // a full queue drops, as a full Win32 queue does
+    web.posted[web.postedCount++] = {message, wParam, lParam};
+}
+
+void PostQuit(int) {}
+
+intptr_t DefaultWindowProcedure(uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+// The page stops the sound, leaves full screen and shows its end card; this
+// program then waits for nothing, for ever (a page cannot end its program,
+// and the next run is a new instance).
+void EndProcess(int exitCode) {
+    AudioReset();
+    PageEnd(exitCode);
+    for (;;) PageWaitForever();
+}
+
+uint32_t ClockMilliseconds() {
+    return uint32_t(PageClock());
+}
+
+const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
+    LoadData();
+    for (int i = 0; i < web.resourceCount; i++) {
+        if (web.resources[i].id == id) {
+            *size = web.resources[i].size;
+            return web.resources[i].bytes;
+        }
+    }
+    *size = 0;
+    return nullptr;
+}
+
+void RaiseThreadPriority() {}
+
+// Nothing calls it on the page's one thread; a busy wait would hang the page.
+void SleepMilliseconds(uint32_t) {}
+
+// Audio device -------------------------------------------------------------------------
+
+bool AudioOpen(int32_t rate) {
+    return PageAudioOpen(rate) != 0;
+}
+
+void AudioPlayLoop(const int16_t* buffer, uint32_t bytes) {
+    web.ring = reinterpret_cast<const uint8_t*>(buffer);
+    web.ringBytes = bytes - bytes % 4;
+    web.offset = 0;
+    web.position = 0;
+}
+
+uint64_t AudioPosition() {
+    return web.position;
+}
+
+void AudioReset() {
+    web.ring = nullptr;
+    web.ringBytes = 0;
+    web.offset = 0;
+}
+
+void AudioClose() {
+    AudioReset();
+    PageAudioClose();
+}
+
+// One thread: what the mixer wrote is what the callback reads.
+void AudioCommit() {}
+
+// The page's audio callback: the next frames of the ring as floats (value /
+// 32768, exact), left then right; then the blocks it has finished are
+// refilled. Silence while nothing plays.
+extern "C" EMSCRIPTEN_KEEPALIVE float* WebAudioFill(int frames) {
+    if (frames < 0) frames = 0;
+    if (frames > kMaxCallbackFrames) frames = kMaxCallbackFrames;
+    for (int i = 0; i < frames; i++) {
+        if (!web.ring || web.ringBytes == 0) {
+            web.channels[0][i] = web.channels[1][i] = 0.0f;
+            continue;
+        }
+        int16_t left, right;
+        std::memcpy(&left, web.ring + web.offset, 2);
+        std::memcpy(&right, web.ring + web.offset + 2, 2);
+        web.channels[0][i] = float(left) / 32768.0f;
+        web.channels[1][i] = float(right) / 32768.0f;
+        web.offset += 4;
+        if (web.offset >= web.ringBytes) web.offset = 0;
+        web.position += 4;
+    }
+    RefillStep();
+    return &web.channels[0][0];
+}
+
+// The page's timer: refills what the device has finished (the audio callback
+// does the same; this covers a callback that came late).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebRefill() {
+    RefillStep();
+}

@@ -1,0 +1,29 @@
+# The browser build: the arithmetic of its GL 1.1 subset against the desktop's
+# GL and GLU (offscreen Mesa), natively.
+find_library(OSMESA_LIBRARY OSMesa)
+find_package(OpenGL)
+if(TARGET wobix_platform_web_math AND OSMESA_LIBRARY AND TARGET OpenGL::GLU)
+  wobix_add_test(web_test LIBS ${OSMESA_LIBRARY} OpenGL::GLU wobix_platform_web_math)
+endif()
+
+# The page in headless Chromium, driven as a visitor (tests/web/page_test.js):
+# registered when emscripten, Chromium, Node.js and the test's npm packages are
+# there (scripts/install-deps web). web_build makes the page in this build
+# folder first (about a minute from scratch), web_page drives it (about a minute).
+# make-greeting --web: the data block in a page (no browser needed).
+if(TARGET wobix_greeting_web)
+  wobix_add_test(greeting_web_test LIBS wobix_greeting_web)
+endif()
+
+find_program(EMCC_PROGRAM emcc)
+find_program(CHROMIUM_PROGRAM chromium)
+find_program(NODE_PROGRAM node)
+if(EMCC_PROGRAM AND CHROMIUM_PROGRAM AND NODE_PROGRAM AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/puppeteer-core
+   AND TARGET wobix-frame-renderer AND TARGET wobix-xm AND NOT WOBIX_SANITIZE)
+  add_test(NAME web_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web ${CMAKE_BINARY_DIR}/web)
+  set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page_built LABELS no-sanitizer TIMEOUT 600)
+  add_test(NAME web_page COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js ${CMAKE_BINARY_DIR}/web/wobix.html
+           $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR}/data)
+  set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM})
+endif()

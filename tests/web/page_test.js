@@ -1,0 +1,521 @@
+// The greeting's web page as a visitor meets it: the page alone in an empty
+// folder, opened as file:// in headless Chromium (software WebGL), driven by
+// clicks and keys. The question and its buttons; "No", the loading bar; scene
+// frames against the native frame renderer's frames for the same clock; the
+// sound the page hands to the audio destination against wobix-xm render;
+// Escape stops the sound and shows "Play again", which starts over; "Yes"
+// enters full screen; "Cancel" leaves a line with a button to play after all.
+//
+//   node tests/web/page_test.js PAGE FRAME_RENDERER WOBIX_XM DATA_DIR
+//
+// Waits on conditions only (frames drawn, boxes shown, sound recorded); the
+// page's test hook (window.wobix) fixes the clock for the frame comparison.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
+if (!pagePath || !frameRenderer || !player || !dataDir) {
+  console.error('usage: page_test.js PAGE FRAME_RENDERER WOBIX_XM DATA_DIR');
+  process.exit(2);
+}
+
+const kWidth = 800, kHeight = 600;
+const kLoadingFrames = 22;
+const kDefaultTitle = 'Happy Birthday 2 Zelmor and Gulve!';
+const kWait = { timeout: 90000, polling: 50 };
+const kFrozenClock = 100000;
+
+let browser;
+let folder;
+let pageUrl;
+
+// Before the page runs: records every AudioContext, what each
+// ScriptProcessorNode's callback hands over (the samples that go to the
+// destination it is connected to) and what each node is connected to.
+function recordAudio() {
+  window.audioLog = { contexts: [], outputs: [], directToDestination: true };
+  const NativeContext = window.AudioContext;
+  window.AudioContext = function (options) {
+    const context = new NativeContext(options);
+    window.audioLog.contexts.push(context);
+    return context;
+  };
+  window.AudioContext.prototype = NativeContext.prototype;
+  const nativeConnect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (this instanceof ScriptProcessorNode && !(target instanceof AudioDestinationNode)) {
+      window.audioLog.directToDestination = false;
+    }
+    return nativeConnect.call(this, target, ...rest);
+  };
+  const descriptor = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    configurable: true,
+    get() { return descriptor.get.call(this); },
+    set(handler) {
+      if (!handler) { descriptor.set.call(this, handler); return; }
+      const run = window.audioLog.contexts.length;
+      const record = { run, left: [], right: [] };
+      window.audioLog.outputs.push(record);
+      descriptor.set.call(this, (event) => {
+        handler(event);
+        record.left.push(Array.from(event.outputBuffer.getChannelData(0)));
+        record.right.push(Array.from(event.outputBuffer.getChannelData(1)));
+      });
+    },
+  });
+}
+
+async function openPage() {
+  const page = await browser.newPage();
+  await page.setViewport({ width: kWidth, height: kHeight });
+  await page.evaluateOnNewDocument(recordAudio);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto(pageUrl);
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  return page;
+}
+
+async function buttons(page) {
+  return page.$$eval('#overlay:not([hidden]) #box button', (list) => list.map((b) => b.textContent));
+}
+
+async function click(page, label) {
+  const handles = await page.$$('#overlay:not([hidden]) #box button');
+  for (const handle of handles) {
+    if ((await handle.evaluate((b) => b.textContent)) === label) return handle.click();
+  }
+  throw new Error(`no button "${label}" (have ${await buttons(page)})`);
+}
+
+async function waitForFrames(page, count) {
+  await page.waitForFunction((n) => window.wobix.frames() >= n, kWait, count);
+}
+
+// The captured picture as RGB rows top first, from RGBA rows bottom first.
+async function capture(page, framesAhead) {
+  const data = await page.evaluate(async (n) => {
+    const shot = await window.wobix.capture(n);
+    let binary = '';
+    for (let i = 0; i < shot.pixels.length; i += 8192) {
+      binary += String.fromCharCode.apply(null, shot.pixels.subarray(i, i + 8192));
+    }
+    return btoa(binary);
+  }, framesAhead);
+  const rgba = Buffer.from(data, 'base64');
+  const rgb = Buffer.alloc(kWidth * kHeight * 3);
+  for (let y = 0; y < kHeight; y++) {
+    for (let x = 0; x < kWidth; x++) {
+      const from = ((kHeight - 1 - y) * kWidth + x) * 4;
+      const to = (y * kWidth + x) * 3;
+      rgb[to] = rgba[from];
+      rgb[to + 1] = rgba[from + 1];
+      rgb[to + 2] = rgba[from + 2];
+    }
+  }
+  return rgb;
+}
+
+function pixel(rgb, x, yFromTop) {
+  const at = (yFromTop * kWidth + x) * 3;
+  return [rgb[at], rgb[at + 1], rgb[at + 2]];
+}
+
+function readPpm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = bytes.toString('latin1', 0, 32).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  assert.ok(header, `${file} is not a binary PPM`);
+  assert.equal(+header[1], kWidth);
+  assert.equal(+header[2], kHeight);
+  return bytes.subarray(header[0].length);
+}
+
+function renderNative(particle, photo, strip) {
+  const out = path.join(folder, `native-${particle}.ppm`);
+  childProcess.execFileSync(frameRenderer, ['--particle', `${particle}`, '--photo', `${photo}`, '--strip', `${strip}`,
+                                            out]);
+  return readPpm(out);
+}
+
+// How far two pictures are apart: the mean difference over all channels and
+// the share of pixels where a channel differs by more than 32.
+function compare(a, b) {
+  let sum = 0;
+  let far = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    let worst = 0;
+    for (let k = 0; k < 3; k++) {
+      const d = Math.abs(a[i + k] - b[i + k]);
+      sum += d;
+      if (d > worst) worst = d;
+    }
+    if (worst > 32) far++;
+  }
+  return { mean: sum / a.length, farShare: far / (a.length / 3) };
+}
+
+// The offline render as 16-bit stereo frames [left, right, left, ...].
+function renderTune(seconds) {
+  const out = path.join(folder, 'tune.wav');
+  const tune = fs.readdirSync(dataDir).find((name) => /^102\./.test(name));
+  childProcess.execFileSync(player, ['render', path.join(dataDir, tune), '-o', out, '--rate', '22050', '--seconds',
+                                     `${seconds}`]);
+  const wav = fs.readFileSync(out);
+  const dataAt = wav.indexOf('data') + 8;
+  return new Int16Array(wav.buffer.slice(wav.byteOffset + dataAt, wav.byteOffset + wav.length));
+}
+
+// What a run's page processor handed over, as 16-bit values, interleaved.
+async function recorded(page, run) {
+  const floats = await page.evaluate((wanted) => {
+    const record = window.audioLog.outputs.find((r) => r.run === wanted);
+    if (!record) return null;
+    return { left: record.left.flat(), right: record.right.flat() };
+  }, run);
+  assert.ok(floats, `no sound recorded for run ${run}`);
+  const samples = new Int16Array(floats.left.length * 2);
+  for (let i = 0; i < floats.left.length; i++) {
+    for (const [k, value] of [[0, floats.left[i]], [1, floats.right[i]]]) {
+      const scaled = value * 32768;
+      assert.ok(Number.isInteger(scaled), `sample ${i} is no 16-bit value (${value})`);
+      samples[2 * i + k] = scaled;
+    }
+  }
+  return samples;
+}
+
+function firstSound(samples) {
+  for (let i = 0; i < samples.length; i++) if (samples[i] !== 0) return i - (i % 2);
+  return -1;
+}
+
+async function recordedFrames(page, run) {
+  return page.evaluate((wanted) => {
+    const record = window.audioLog.outputs.find((r) => r.run === wanted);
+    return record ? record.left.reduce((n, block) => n + block.length, 0) : 0;
+  }, run);
+}
+
+// A copy of the page next to it with its data block changed: transform gets
+// and returns the resources as [id, bytes] pairs (a string: the new base64).
+function repackPage(name, transform) {
+  const zlib = require('node:zlib');
+  const html = fs.readFileSync(pagePath, 'utf8');
+  const marker = '<script type="application/octet-stream" id="wobix-data">';
+  const start = html.indexOf(marker) + marker.length;
+  const end = html.indexOf('</script>', start);
+  const block = zlib.gunzipSync(Buffer.from(html.slice(start, end), 'base64'));
+  const count = block.readUInt32LE(4);
+  const entries = [];
+  let offset = 8 + count * 8;
+  for (let i = 0; i < count; i++) {
+    const id = block.readUInt32LE(8 + i * 8);
+    const size = block.readUInt32LE(12 + i * 8);
+    entries.push([id, block.subarray(offset, offset + size)]);
+    offset += size;
+  }
+  let packed = transform(entries);
+  if (typeof packed !== 'string') {
+    packed.sort((a, b) => a[0] - b[0]);
+    const header = Buffer.alloc(8 + packed.length * 8);
+    header.write('WBXD', 0, 'latin1');
+    header.writeUInt32LE(packed.length, 4);
+    packed.forEach(([id, bytes], i) => {
+      header.writeUInt32LE(id, 8 + i * 8);
+      header.writeUInt32LE(bytes.length, 12 + i * 8);
+    });
+    packed = zlib.gzipSync(Buffer.concat([header, ...packed.map((e) => e[1])])).toString('base64');
+  }
+  const file = path.join(folder, 'page', name);
+  fs.writeFileSync(file, html.slice(0, start) + packed + html.slice(end));
+  return file;
+}
+
+async function openCopy(file) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(recordAudio);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto('file://' + file);
+  return page;
+}
+
+test.before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-web-'));
+  const alone = path.join(folder, 'page');
+  fs.mkdirSync(alone);
+  fs.copyFileSync(pagePath, path.join(alone, 'greeting.html'));
+  pageUrl = 'file://' + path.join(alone, 'greeting.html');
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           '--autoplay-policy=no-user-gesture-required', '--allow-file-access-from-files'],
+  });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+test('the question, its buttons and the title', async () => {
+  const page = await openPage();
+  assert.equal(await page.$eval('#caption', (e) => e.textContent), 'Do you want...');
+  assert.equal(await page.$eval('#text', (e) => e.textContent), 'Fullscreen?');
+  assert.deepEqual(await buttons(page), ['Yes', 'No', 'Cancel']);
+  const titleFile = path.join(dataDir, '140.txt');
+  const wanted = fs.existsSync(titleFile) && fs.readFileSync(titleFile, 'utf8') !== '' ?
+    fs.readFileSync(titleFile, 'utf8') : kDefaultTitle;
+  assert.equal(await page.title(), wanted);
+  assert.equal(await page.$('canvas:not([hidden])'), null, 'nothing is shown before the answer');
+  const size = fs.statSync(pagePath).size;
+  assert.ok(size <= 3 * 1024 * 1024, `the page is ${size} bytes; at most 3 MB`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('No: the loading bar, then scene frames as the native renderer draws them, and the tune', async (t) => {
+  const page = await openPage();
+  await page.evaluate((clock) => {
+    window.wobix.setClock(clock);
+    // Two loading frames: after step 5 and after step 15 of 22.
+    window.early = window.wobix.capture(5);
+    window.later = window.wobix.capture(15);
+  }, kFrozenClock);
+  await click(page, 'No');
+  assert.equal(await page.$eval('#overlay', (e) => e.hidden), true);
+  for (const [name, step] of [['early', 5], ['later', 15]]) {
+    const shot = await page.evaluate(async (which) => Array.from((await window[which]).pixels), name);
+    const at = (x, yUp) => shot.slice((yUp * kWidth + x) * 4, (yUp * kWidth + x) * 4 + 3);
+    const end = step / kLoadingFrames * 700 + 50;
+    assert.deepEqual(at(60, 240), [255, 255, 255], `${name}: the progress part is white`);
+    assert.deepEqual(at(Math.floor(end) - 2, 240), [255, 255, 255], `${name}: white up to ${end}`);
+    const grey = at(Math.ceil(end) + 2, 240);
+    assert.ok(grey.every((v) => v >= 126 && v <= 129), `${name}: grey track after ${end}: ${grey}`);
+    assert.deepEqual(at(740, 240), grey, `${name}: the track runs to 750`);
+    assert.deepEqual(at(760, 240), [0, 0, 0], `${name}: black right of the bar`);
+    assert.deepEqual(at(400, 260), [0, 0, 0], `${name}: black above the bar`);
+    assert.deepEqual(at(400, 220), [0, 0, 0], `${name}: black below the bar`);
+  }
+  await waitForFrames(page, kLoadingFrames + 2);  // the frame loop runs
+
+  // Scene frames at fixed clock readings: the loop's clocks started at
+  // kFrozenClock, so particle and photo time are t and strip time t - 3000.
+  for (const moment of [4500, 7000]) {
+    await page.evaluate((clock) => window.wobix.setClock(clock), kFrozenClock + moment);
+    const web = await capture(page, 0);
+    const native = renderNative(moment, moment, moment - 3000);
+    const { mean, farShare } = compare(web, native);
+    t.diagnostic(`t=${moment}: mean difference ${mean.toFixed(3)}, ${(farShare * 100).toFixed(3)} % of pixels far off`);
+    assert.ok(mean < 1.0 && farShare < 0.002,
+              `t=${moment}: the page's frame differs from the native one (mean ${mean.toFixed(2)}, ` +
+              `${(farShare * 100).toFixed(2)} % of pixels far off)`);
+    // The photo is in its place: its centre is not the background's colour.
+    assert.notDeepEqual(pixel(web, 600, 200), pixel(renderNative(moment, 0, moment - 3000), 600, 200));
+  }
+  await page.evaluate(() => window.wobix.setClock(null));
+
+  // Sound: a few seconds of what the page handed to the destination.
+  await page.waitForFunction(() => {
+    const record = window.audioLog.outputs.find((r) => r.run === 1);
+    return record && record.left.reduce((n, block) => n + block.length, 0) > 2 * 22050;
+  }, kWait);
+  const context = await page.evaluate(() => {
+    const c = window.audioLog.contexts[0];
+    return { rate: c.sampleRate, state: c.state, direct: window.audioLog.directToDestination };
+  });
+  assert.deepEqual(context, { rate: 22050, state: 'running', direct: true });
+  // A hidden tab (the browser then draws nothing and runs timers only once a
+  // second) plays on: the audio callback refills the ring by itself.
+  const before = await recordedFrames(page, 1);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  const framesBefore = await page.evaluate(() => window.wobix.frames());
+  await new Promise((resolve) => setTimeout(resolve, 10000));
+  const framesHidden = await page.evaluate(() => window.wobix.frames()) - framesBefore;
+  const during = await recordedFrames(page, 1) - before;
+  await page.bringToFront();
+  await other.close();
+  t.diagnostic(`hidden for 10 s: ${during} frames of sound handed over, ${framesHidden} pictures drawn`);
+  assert.ok(during >= 8 * 22050, `the hidden tab played on (${during} frames in 10 s)`);
+
+  const played = await recorded(page, 1);
+  const render = renderTune(30);
+  const start = firstSound(played);
+  const renderStart = firstSound(render);
+  assert.ok(start >= 0 && renderStart >= 0, 'both have sound');
+  const length = Math.min(played.length - start, render.length - renderStart);
+  assert.ok(length >= 2 * 22050 * 12, `at least twelve seconds of sound (${length / 2} frames)`);
+  let mismatch = -1;
+  for (let i = 0; i < length; i++) {
+    if (played[start + i] !== render[renderStart + i]) { mismatch = i; break; }
+  }
+  assert.equal(mismatch, -1, `the page's sound differs from the render at frame ${mismatch / 2}`);
+
+  // Escape: the sound stops at once and the end card offers "Play again".
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  assert.deepEqual(await buttons(page), ['Play again']);
+  assert.equal(await page.evaluate(() => window.audioLog.contexts[0].state), 'closed');
+  assert.equal(await page.$('canvas'), null);
+  assert.equal(await page.evaluate(() => window.wobix.running()), false);
+
+  // "Play again" starts over, without the question, with the tune from its start.
+  await click(page, 'Play again');
+  await page.waitForFunction(() => window.wobix.running() && document.querySelector('canvas'), kWait);
+  await page.waitForFunction(() => {
+    const record = window.audioLog.outputs.find((r) => r.run === 2);
+    return record && record.left.reduce((n, block) => n + block.length, 0) > 22050;
+  }, kWait);
+  assert.equal(await page.$eval('#overlay', (e) => e.hidden), true);
+  const again = await recorded(page, 2);
+  const againStart = firstSound(again);
+  for (let i = 0; i < 2 * 22050 && againStart + i < again.length; i++) {
+    assert.equal(again[againStart + i], render[renderStart + i], `the second run's sound at value ${i}`);
+  }
+  await page.keyboard.press('F12');
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  assert.deepEqual(await buttons(page), ['Play again']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Yes: full screen, and Escape ends it', async () => {
+  const page = await openPage();
+  await click(page, 'Yes');
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'stage', kWait);
+  await waitForFrames(page, kLoadingFrames + 2);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  assert.deepEqual(await buttons(page), ['Play again']);
+  await page.waitForFunction(() => !document.fullscreenElement, kWait);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Return answers Yes', async () => {
+  const page = await openPage();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null && window.wobix.frames() > 0, kWait);
+  await page.close();
+});
+
+test('Cancel: nothing starts; a line and a button to play after all', async () => {
+  const page = await openPage();
+  await click(page, 'Cancel');
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  assert.deepEqual(await buttons(page), ['Play the greeting']);
+  assert.match(await page.$eval('#text', (e) => e.textContent), /Not now/);
+  assert.equal(await page.evaluate(() => window.audioLog.contexts.length), 0, 'no sound was started');
+  assert.equal(await page.$('canvas'), null);
+  await page.setViewport({ width: 360, height: 640 });  // a phone held upright
+  await click(page, 'Play the greeting');
+  await waitForFrames(page, kLoadingFrames + 1);
+  const box = await page.$eval('canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  });
+  assert.deepEqual(box, [0, (640 - 270) / 2, 360, 270], 'the canvas fills the width at 4:3, centred');
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null, 'it plays inside the page');
+  assert.equal(await page.evaluate(() => window.audioLog.contexts[0].state), 'running');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Without WebGL the page says so', async () => {
+  const plain = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-3d-apis', '--allow-file-access-from-files'],
+  });
+  try {
+    const page = await plain.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('#overlay:not([hidden])', kWait);
+    assert.match(await page.$eval('#text', (e) => e.textContent), /needs WebGL/);
+    assert.deepEqual(await buttons(page), []);
+    assert.equal(await page.$('canvas'), null);
+  } finally {
+    await plain.close();
+  }
+});
+
+// The same page with a window title (resource 140) put into its data, as
+// make-greeting --web does: the title is shown as text, never as HTML.
+test('The title from resource 140, as text', async () => {
+  const title = '<img src=x onerror="window.injected=1"> Zelmor & Gulve \u{1F382}';
+  const titled = repackPage('titled.html', (entries) => {
+    const kept = entries.filter(([id]) => id !== 140);
+    kept.push([140, Buffer.from(title, 'utf8')]);
+    return kept;
+  });
+
+  const page = await openCopy(titled);
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  assert.equal(await page.title(), title);
+  await click(page, 'No');
+  await waitForFrames(page, kLoadingFrames + 1);
+  assert.equal(await page.title(), title, 'the window keeps the title');
+  assert.equal(await page.evaluate(() => window.injected), undefined);
+  assert.equal(await page.$('img'), null);
+  await page.close();
+});
+
+// Pictures missing from the data: the start-up's one box, captioned "Damn",
+// names the resource; then the end card. Damaged data: one line, no program.
+test('Missing or damaged data: one clear message', async () => {
+  const noBackground = repackPage('no-background.html', (entries) => entries.filter(([id]) => id !== 107));
+  let page = await openCopy(noBackground);
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  await click(page, 'No');
+  await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Damn', kWait);
+  assert.match(await page.$eval('#text', (e) => e.textContent), /resource 107 \(background\) is missing/);
+  assert.deepEqual(await buttons(page), ['OK']);
+  await click(page, 'OK');
+  await page.waitForFunction(() => document.querySelector('#text').textContent === 'The end.', kWait);
+  assert.deepEqual(await buttons(page), ['Play again']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  for (const [name, blob] of [['not-base64.html', '%%%'], ['not-gzip.html', Buffer.from('plain').toString('base64')]]) {
+    page = await openCopy(repackPage(name, () => blob));
+    await page.waitForSelector('#overlay:not([hidden])', kWait);
+    assert.match(await page.$eval('#text', (e) => e.textContent), /data is damaged/, name);
+    assert.equal(await page.$('canvas'), null, name);
+    await page.close();
+  }
+
+  // A block that lies about its sizes gives no resources at all.
+  page = await openCopy(repackPage('lying.html', (entries) => {
+    const header = Buffer.alloc(16);
+    header.write('WBXD', 0, 'latin1');
+    header.writeUInt32LE(1, 4);
+    header.writeUInt32LE(107, 8);
+    header.writeUInt32LE(0x7FFFFFF0, 12);
+    return require('node:zlib').gzipSync(Buffer.concat([header, entries[0][1]])).toString('base64');
+  }));
+  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
+  await click(page, 'No');
+  await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Damn', kWait);
+  assert.match(await page.$eval('#text', (e) => e.textContent), /is missing/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Escape on the question cancels', async () => {
+  const page = await openPage();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.querySelector('#text').textContent.includes('Not now'), kWait);
+  await page.close();
+});
