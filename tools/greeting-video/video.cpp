@@ -150,7 +150,8 @@ static bool RenderSound(const VideoRequest& request, const std::string& wavPath,
         *error = "cannot open the offline sound output";
         return false;
     }
-    WatchSongEnd(song, int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000);
+    WatchSongEnd(song, song->tickCallback, int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000, 0,
+                 SongStart{-1, 0, 0});
     if (!StartPlayback(song)) {
         FreeSong(song);
         CloseOutput();
