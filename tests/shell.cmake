@@ -41,12 +41,12 @@ wobix_add_cut_data(wobix_data_short_strip 135 150000)
 wobix_add_demo(wobix_short_data wobix_data_short_strip)
 
 set(e2e ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
-foreach(script cancel windowed loading_f12 fullscreen fullscreen_larger fullscreen_small no_display)
+foreach(script cancel windowed loading_f12 fullscreen fullscreen_larger fullscreen_small no_display no_gl)
   add_test(NAME shell_${script} COMMAND bash ${e2e}/shell_${script}.sh $<TARGET_FILE:wobix>)
 endforeach()
 add_test(NAME shell_short_data COMMAND bash ${e2e}/shell_short_data.sh $<TARGET_FILE:wobix_short_data>)
 add_test(NAME shell_run_demo_headless
          COMMAND bash ${e2e}/shell_run_demo_headless.sh ${CMAKE_SOURCE_DIR}/scripts/run-demo $<TARGET_FILE:wobix>)
 set_tests_properties(shell_cancel shell_windowed shell_loading_f12 shell_fullscreen shell_fullscreen_larger
-                     shell_fullscreen_small shell_no_display shell_short_data shell_run_demo_headless
+                     shell_fullscreen_small shell_no_display shell_no_gl shell_short_data shell_run_demo_headless
                      PROPERTIES LABELS no-sanitizer TIMEOUT 120)
