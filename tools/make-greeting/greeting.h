@@ -96,14 +96,26 @@ bool LoadUserPicture(const std::string& path, int width, int height, int shownHe
 
 // ---- lettering (lettering.cpp)
 struct Font;
-// Reads a TrueType font; null with a message.
+// Reads the first TrueType font of the chain (the Latin face); the fallback
+// fonts (Noto, CJK, Symbola) open when a line needs them. Null with a message.
 Font* LoadFont(const std::string& path, std::string* error);
 void FreeFont(Font* font);
 // Splits UTF-8 text into code points; false at the first invalid byte.
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints);
-// Width in pixels of one line of lettering; false with a message when the font
-// lacks one of its characters.
+// Width in pixels of one line of lettering; false with a message naming the
+// first character no installed font has.
 bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error);
+// One glyph of a laid-out line: the character it stands for (index among the
+// line's code points), its pen position from the line's left end, and which
+// font of the chain drew it (0: the first font).
+struct LineGlyph {
+    size_t character;
+    double x;
+    int font;
+};
+// The glyphs of a UTF-8 line left to right as they are drawn (right-to-left
+// scripts reversed, mixed runs in bidirectional order). False with a message.
+bool LayOutLine(Font* font, const std::string& line, std::vector<LineGlyph>* glyphs, double* width, std::string* error);
 // The strip's 5000 x 60 coverage bytes, row 0 at the top, the line centred in
 // the slot's room. False with a message when it does not fit.
 bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint8_t>* coverage, std::string* error);
