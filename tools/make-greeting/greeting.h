@@ -7,11 +7,15 @@
 //   107.tga       the background, 800 x 600 true colour, bottom row first
 //   120..125.tga  the six photos, 256 x 256 true colour
 //   126..135.tga  the ten strips of lettering, 5000 x 60 grey (131 colour-mapped)
+//   140.txt       the window title, UTF-8 without a newline, 1 to 200 bytes
 //
 // Call order (tools/make-greeting/main.cpp): build a GreetingInput from the
-// command line -> MakeGreeting fills a GreetingFiles (every byte in memory, or
-// false and a message naming the file and the problem) -> WriteGreeting puts
-// them into the data folder through a temporary folder beside it.
+// command line -> MakeGreeting fills a GreetingFiles list with the parts this
+// run makes (every byte in memory, or false and a message naming the file and
+// the problem) -> WriteGreeting puts them into the data folder through a
+// temporary folder beside it -> GreetingSummary says what changed. The data
+// folder itself is the greeting's state: parts a run does not name stay as
+// the earlier runs left them.
 // Determinism: with no user material every byte depends only on this source
 // (integer maths, a fixed-seed generator, and floating point limited to + - * /
 // and sqrt, which IEEE 754 defines exactly; sines come from StableSin below).
@@ -53,14 +57,33 @@ struct GreetingFile {
     std::vector<uint8_t> bytes;
 };
 
-// The user's material; every item is optional (empty: the built-in default).
+// The parts of a greeting; each run remakes only the parts its options name.
+enum GreetingPart : int { kPartTune, kPartMask, kPartBackground, kPartPhotos, kPartLines, kPartTitle, kPartCount };
+// The part's name in messages ("tune", "photos", ...) and its files.
+const char* PartName(int part);
+std::vector<std::string> PartFiles(int part);
+
+// The user's material; every item is optional. A part the input does not
+// name is kept as it is in keepFrom, or made from the built-in greeting when
+// it is missing there, when keepFrom is empty, or when reset is set.
 struct GreetingInput {
     std::string linesPath;
     std::vector<std::string> photoPaths;  // up to six
     std::string backgroundPath;
     std::string tunePath;
-    std::string fontPath;  // the TrueType font for the lettering
+    std::string title;  // the window title (given: titleGiven)
+    bool titleGiven = false;
+    bool reset = false;
+    std::string keepFrom;  // the data folder whose parts are kept
+    std::string fontPath;  // the first TrueType font of the lettering
+    // Called before each slow step with a short description; may be null.
+    void (*progress)(const std::string& step) = nullptr;
 };
+
+// The window title as resource 140 holds it: UTF-8, 1 to 200 bytes, no
+// control characters. False with a message.
+bool CheckTitle(const std::string& title, std::string* error);
+extern const char kDefaultTitle[];
 
 // An RGB picture with double channels 0..255, row 0 at the top.
 struct Picture {
@@ -89,8 +112,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
 Picture DefaultBackground();
 Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
 std::vector<uint8_t> PhotoMask();
-// Decodes a JPEG or PNG and cover-crops it to width x shownHeight, scaled to
-// width x height (pre-stretched when shownHeight < height). False with a message.
+// Decodes a JPEG, PNG, HEIC, WebP, TIFF or GIF upright (EXIF orientation),
+// shrunk while loading to about twice the larger of width and height along
+// its shorter side. False with a message naming the file.
+bool DecodeUserPicture(const std::string& path, int width, int height, Picture* picture, std::string* error);
+// Cover-crops a picture around its centre to width x shownHeight and scales it
+// by area averaging to width x height (pre-stretched when shownHeight < height).
+Picture CoverCrop(const Picture& source, int width, int height, int shownHeight);
+// DecodeUserPicture, then CoverCrop. False with a message.
 bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
                      std::string* error);
 
@@ -131,9 +160,16 @@ std::vector<uint8_t> DefaultTune();
 bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error);
 
 // ---- the whole set (greeting.cpp)
-// Every file of the data folder, in memory. False with a message naming the
-// file and the problem; nothing is written either way.
+// The files of every part the run makes (see GreetingInput), in memory.
+// False with a message naming the file and the problem; nothing is written
+// either way.
 bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error);
 // Writes the files into a temporary folder beside outDir, then moves each into
-// outDir (files whose bytes are unchanged are left alone). False with a message.
-bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error);
+// outDir (files whose bytes are unchanged are left alone; their names are
+// added to `changed` when it is given). False with a message.
+bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error,
+                   std::vector<std::string>* changed = nullptr);
+// The one line a successful run prints: the folder, the parts that changed
+// and those kept, e.g. "data: changed photos, title; kept tune, photo mask,
+// background, lines".
+std::string GreetingSummary(const std::string& outDir, const std::vector<std::string>& changed);
