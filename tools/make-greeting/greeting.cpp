@@ -112,10 +112,9 @@ static bool MakePhotos(const GreetingInput& input, std::vector<GreetingFile>* fi
         sources.push_back(std::move(source));
     }
     for (int slot = 0; slot < kPhotoCount; ++slot) {
-        const Picture photo =
-            sources.empty() ? DefaultPhoto(slot)
-                            : CoverCrop(sources[size_t(slot) % sources.size()], kPhotoSize, kPhotoSize,
-                                        kPhotoSlotDrawnHeight[slot]);
+        const Picture photo = sources.empty() ? DefaultPhoto(slot)
+                                              : CoverCrop(sources[size_t(slot) % sources.size()], kPhotoSize,
+                                                          kPhotoSize, kPhotoSlotDrawnHeight[slot]);
         files->push_back({IdName(kPhotoSlotResource[slot], ".tga"), TrueColourTga(photo)});
     }
     return true;
