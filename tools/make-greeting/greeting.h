@@ -113,8 +113,8 @@ Picture DefaultBackground();
 Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
 std::vector<uint8_t> PhotoMask();
 // Decodes a JPEG, PNG, HEIC, WebP, TIFF or GIF upright (EXIF orientation),
-// shrunk while loading to about twice the larger of width and height along
-// its shorter side. False with a message naming the file.
+// shrunk while loading until its shorter side is the larger of width and
+// height. False with a message naming the file.
 bool DecodeUserPicture(const std::string& path, int width, int height, Picture* picture, std::string* error);
 // Cover-crops a picture around its centre to width x shownHeight and scales it
 // by area averaging to width x height (pre-stretched when shownHeight < height).

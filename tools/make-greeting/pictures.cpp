@@ -686,8 +686,7 @@ static bool StartVips() {
                           IgnoreVipsLog, nullptr);
         started = VIPS_INIT("make-greeting") == 0 ? 1 : -1;
         if (started == 1) {
-            vips_concurrency_set(1);  // the same bits however many cores there are
-            vips_cache_set_max(0);    // every file is read once
+            vips_cache_set_max(0);  // every file is read once
         }
     }
     return started == 1;
@@ -730,9 +729,10 @@ bool DecodeUserPicture(const std::string& path, int width, int height, Picture* 
         orientation = 1;
     g_object_unref(header);
     if (orientation >= 5 && orientation <= 8) std::swap(sourceWidth, sourceHeight);
-    // Shrink while loading, but keep at least twice the wanted size along
-    // the shorter side so every crop still averages several pixels into one.
-    const int keep = 2 * std::max(width, height);
+    // Shrink while loading, but keep the larger of the wanted width and
+    // height along the shorter side, so that any crop the slots take is
+    // still at least as large as what it becomes.
+    const int keep = std::max(width, height);
     int thumbWidth = sourceWidth, thumbHeight = sourceHeight;
     if (std::min(sourceWidth, sourceHeight) > keep) {
         const double shrink = double(keep) / std::min(sourceWidth, sourceHeight);
@@ -782,14 +782,17 @@ Picture CoverCrop(const Picture& source, int width, int height, int shownHeight)
     else
         cropHeight = cropWidth / wanted;
     const double cropLeft = (sourceWidth - cropWidth) / 2, cropTop = (sourceHeight - cropHeight) / 2;
-    // Rows first (each source column), then columns (each output row).
-    std::vector<double> columnsDone(size_t(sourceWidth) * height * 3);
-    for (int x = 0; x < sourceWidth; ++x)
-        Resample1d(&source.rgb[size_t(x) * 3], sourceHeight, sourceWidth * 3, cropTop, cropHeight,
-                   &columnsDone[size_t(x) * 3], height, sourceWidth * 3);
+    // Rows first (each source column the crop touches), then columns (each
+    // output row).
+    const int firstColumn = std::max(0, int(std::floor(cropLeft)));
+    const int columns = std::min(sourceWidth, int(std::ceil(cropLeft + cropWidth)) + 1) - firstColumn;
+    std::vector<double> columnsDone(size_t(columns) * height * 3);
+    for (int x = 0; x < columns; ++x)
+        Resample1d(&source.rgb[size_t(firstColumn + x) * 3], sourceHeight, sourceWidth * 3, cropTop, cropHeight,
+                   &columnsDone[size_t(x) * 3], height, columns * 3);
     Picture picture = NewPicture(width, height);
     for (int y = 0; y < height; ++y)
-        Resample1d(&columnsDone[size_t(y) * sourceWidth * 3], sourceWidth, 3, cropLeft, cropWidth,
+        Resample1d(&columnsDone[size_t(y) * columns * 3], columns, 3, cropLeft - firstColumn, cropWidth,
                    &picture.rgb[size_t(y) * width * 3], width, 3);
     return picture;
 }
