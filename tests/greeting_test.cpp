@@ -828,6 +828,7 @@ TEST(UserGreeting, EachRunChangesOnlyWhatItsOptionsNameAndResetRestoresTheCommit
          {},
          ": nothing changed (kept tune, photo mask, background, photos, lines, title)"},
     };
+    EXPECT_EQ(result.errors, "") << "no progress lines when stderr is not a terminal";
     auto before = first;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -868,4 +869,42 @@ TEST(UserGreeting, EachRunChangesOnlyWhatItsOptionsNameAndResetRestoresTheCommit
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_TRUE(ReadBytes(out / "140.txt") == Bytes("Cy"));
     EXPECT_TRUE(ReadBytes(out / "135.tga") == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / "135.tga"));
+}
+
+TEST(UserGreeting, OnATerminalSlowStepsShowProgressThenTheSummary) {
+    TempFolder temp;
+    WriteThirdsPng(temp.path / "a.png", 60, 40);
+    WriteThirdsPng(temp.path / "b.png", 40, 60);
+    const fs::path out = temp.path / "data";
+    // script(1) gives the run a pseudo terminal and records what it shows.
+    const fs::path shown = temp.path / "shown.txt";
+    const std::string command = std::string("script -qefc \"'") + WOBIX_BINARY_DIR + "/make-greeting' --photo '" +
+                                (temp.path / "a.png").string() + "' --photo '" + (temp.path / "b.png").string() +
+                                "' --out '" + out.string() + "'\" '" + shown.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> bytes = ReadBytes(shown);
+    const std::string text(bytes.begin(), bytes.end());
+    struct Step {
+        const char* name;
+        std::string text;
+    };
+    const Step steps[] = {
+        {"first photo", "\rmake-greeting: photo 1/2 a.png"},
+        {"second photo", "\rmake-greeting: photo 2/2 b.png"},
+        {"a strip", "\rmake-greeting: lettering strip 10/10"},
+        {"writing", "\rmake-greeting: writing " + out.string()},
+        {"summary", "make-greeting: " + out.string() + ": changed tune, photo mask, background, photos, lines, title"},
+    };
+    size_t at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t found = text.find(step.text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found + step.text.size();
+    }
+    // The progress line is cleared before the summary, which ends the output.
+    EXPECT_NE(text.rfind("\r" + std::string(75, ' ') + "\r"), std::string::npos);
+    const std::string rest = text.substr(at);  // a terminal ends lines with \r\n; script(1) adds its own trailer
+    EXPECT_EQ(rest.substr(0, 2), "\r\n");
+    EXPECT_EQ(rest.find("make-greeting"), std::string::npos) << "nothing after the summary: " << rest;
 }
