@@ -492,6 +492,7 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         std::fwrite(png.data(), 1, png.size(), file);
         std::fclose(file);
     }
+    WriteThirdsPng(in / "wide.png", 50001, 1);
     WriteText(in / "notxm.xm", std::string(400, 'x'));
     {
         std::vector<uint8_t> tune = DefaultTune();
@@ -521,6 +522,7 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         {"missing photo", {"--photo", p + "good.png", "--photo", p + "gone.jpg"}, 1, p + "gone.jpg: cannot open"},
         {"photo that is text", {"--photo", p + "notapicture.png"}, 1, "notapicture.png: not a picture that can be"},
         {"photo cut short", {"--photo", p + "cut.png"}, 1, "cut.png: not a picture that can be decoded"},
+        {"photo wider than any camera makes", {"--photo", p + "wide.png"}, 1, "wide.png: the picture is 50001 x 1"},
         {"photo that is a folder", {"--photo", in.string()}, 1, in.string() + ": not a picture that can be"},
         {"seven photos",
          {"--photo", p + "good.png", "--photo", p + "good.png", "--photo", p + "good.png", "--photo", p + "good.png",
@@ -615,7 +617,7 @@ TEST(UserGreeting, PhotosOfEveryFormatComeOutUprightByTheirExifOrientation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunTool(c.make)) << c.make;
-        const fs::path out = temp.path / ("data-" + c.file);
+        const fs::path out = temp.path / "data";  // after the first run, each run makes only the photos
         const RunResult result = RunMakeGreeting({"--photo", d + c.file, "--out", out.string()}, temp.path);
         ASSERT_EQ(result.exitCode, 0) << result.errors;
         const std::vector<uint8_t> slot2 = ReadBytes(out / "120.tga");
@@ -849,11 +851,15 @@ TEST(UserGreeting, EachRunChangesOnlyWhatItsOptionsNameAndResetRestoresTheCommit
     EXPECT_TRUE(before.at("140.txt") == Bytes("Bob"));
     EXPECT_TRUE(before.at("120.tga") == first.at("120.tga")) << "the user's photo is kept over later runs";
 
-    // A file deleted by hand comes back as the built-in one; the rest stays.
+    // Files deleted by hand come back as the built-in ones; the rest stays,
+    // also the other slots of a part.
     fs::remove(out / "107.tga");
+    fs::remove(out / "125.tga");
     result = RunMakeGreeting({"--out", o}, temp.path);
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_TRUE(ReadBytes(out / "107.tga") == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / "107.tga"));
+    EXPECT_TRUE(ReadBytes(out / "125.tga") == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / "125.tga"));
+    EXPECT_TRUE(ReadBytes(out / "120.tga") == first.at("120.tga"));
     EXPECT_TRUE(ReadBytes(out / "140.txt") == Bytes("Bob"));
 
     // --reset: exactly the committed files.

@@ -69,13 +69,16 @@ bool CheckTitle(const std::string& title, std::string* error) {
     return true;
 }
 
+// True when the file is in the folder the run keeps from.
+static bool FilePresent(const GreetingInput& input, const std::string& name) {
+    struct stat info;
+    return !input.keepFrom.empty() && stat((input.keepFrom + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // True when every file of the part is in the folder the run keeps from.
 static bool PartPresent(const GreetingInput& input, int part) {
-    if (input.keepFrom.empty()) return false;
-    for (const std::string& name : PartFiles(part)) {
-        struct stat info;
-        if (stat((input.keepFrom + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    }
+    for (const std::string& name : PartFiles(part))
+        if (!FilePresent(input, name)) return false;
     return true;
 }
 
@@ -183,6 +186,27 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
     }
     if (Makes(input, kPartPhotos, !input.photoPaths.empty()) && !MakePhotos(input, files, error)) return false;
     if (Makes(input, kPartLines, !input.linesPath.empty()) && !MakeStrips(input, files, error)) return false;
+    // A part made only because some of its files were missing fills just
+    // those: the slots still there keep what earlier runs put in them.
+    if (!input.reset) {
+        const bool named[kPartCount] = {!input.tunePath.empty(),       false,
+                                        !input.backgroundPath.empty(), !input.photoPaths.empty(),
+                                        !input.linesPath.empty(),      input.titleGiven};
+        std::vector<GreetingFile> needed;
+        for (GreetingFile& file : *files) {
+            int part = 0;
+            while (part < kPartCount) {
+                const std::vector<std::string> names = PartFiles(part);
+                if (std::find(names.begin(), names.end(), file.name) != names.end()) break;
+                ++part;
+            }
+            if (part < kPartCount && named[part])
+                needed.push_back(std::move(file));
+            else if (!FilePresent(input, file.name))
+                needed.push_back(std::move(file));
+        }
+        *files = std::move(needed);
+    }
     return true;
 }
 

@@ -23,6 +23,9 @@ const int kPhotoSlotResource[kPhotoCount] = {121, 120, 122, 123, 124, 125};
 const int kPhotoSlotDrawnHeight[kPhotoCount] = {192, 256, 256, 256, 256, 165};
 
 static const double kPi = 3.14159265358979311600;
+// The largest user picture taken.
+enum : int { kLargestSide = 50000 };
+static const double kLargestPixels = 300e6;
 
 struct Colour {
     double r, g, b;
@@ -728,6 +731,14 @@ bool DecodeUserPicture(const std::string& path, int width, int height, Picture* 
         vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) != 0)
         orientation = 1;
     g_object_unref(header);
+    // A sane limit well above any camera: a header claiming more would only
+    // make the run crawl through gigabytes.
+    if (sourceWidth > kLargestSide || sourceHeight > kLargestSide ||
+        double(sourceWidth) * double(sourceHeight) > kLargestPixels) {
+        *error = path + ": the picture is " + std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
+                 " pixels; at most " + std::to_string(kLargestSide) + " on a side and 300 megapixels are taken";
+        return false;
+    }
     if (orientation >= 5 && orientation <= 8) std::swap(sourceWidth, sourceHeight);
     // Shrink while loading, but keep the larger of the wanted width and
     // height along the shorter side, so that any crop the slots take is
