@@ -2,6 +2,9 @@
 // procedure, loading bar and the fatal box.
 #include "app/shell.h"
 
+#include <cstdio>   // the one stderr line when OpenGL cannot be set up
+#include <cstring>  // memcpy of the title
+
 #include "assets/assets.h"  // decoders, sprite, textures, AssetFailure
 #include "music/music.h"    // StartMusic
 #include "platform/gl.h"
@@ -12,13 +15,16 @@
 
 static const char kQuestion[] = "Fullscreen?";
 static const char kQuestionCaption[] = "Do you want...";
-static const char kTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
+// The window title when the greeting names none (resource 140 missing, empty
+// or not a title make-greeting would write).
+static const char kDefaultTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
 static const char kClassName[] = "wobix";
 static const char kGlError[] = "OGL error :)";
 static const char kFatalCaption[] = "Damn";
 
 enum : int { kWidth = 800, kHeight = 600, kColourBits = 32, kDepthBits = 32, kBitsPerPixel = 32 };
-enum : uint16_t { kTuneResource = 102 };
+enum : uint16_t { kTuneResource = 102, kTitleResource = 140 };
+enum : uint32_t { kTitleMaxBytes = 200 };
 
 // The loading bar, in screen space with y upward.
 static const float kBarLeft = 50.0f;
@@ -28,7 +34,10 @@ static const float kBarTop = 251.0f;
 
 // State -------------------------------------------------------------------------------
 
-static struct { int32_t loadingStep; } state;
+static struct {
+    int32_t loadingStep;
+    char title[kTitleMaxBytes + 1];  // WindowTitle's answer, NUL-terminated
+} state;
 
 // Helpers ---------------------------------------------------------------------------
 
@@ -44,6 +53,46 @@ static void RequireAsset(bool decoded) {
     if (decoded) return;
     const char* failure = AssetFailure();
     Fatal(failure && failure[0] ? failure : "an embedded resource is missing");
+}
+
+// Ends the start-up because the window or its OpenGL context cannot be made:
+// the platform's reason on stderr (the box only says "OGL error :)"), then
+// the box.
+[[noreturn]] static void FatalGl() {
+    const char* why = PlatformFailure();
+    fprintf(stderr, "wobix: cannot set up OpenGL: %s\n", why && why[0] ? why : "no reason given");
+    Fatal(kGlError);
+}
+
+// True when the bytes are well-formed UTF-8 (shortest forms, no surrogates)
+// without control characters: a title make-greeting would write.
+static bool IsTitleText(const uint8_t* bytes, uint32_t size) {
+    uint32_t i = 0;
+    while (i < size) {
+        const uint8_t lead = bytes[i];
+        uint32_t extra = 0, value = lead;
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) return false;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1, value = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2, value = lead & 0x0Fu;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3, value = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (extra >= size - i) return false;  // cut short
+        for (uint32_t k = 1; k <= extra; k++) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (bytes[i + k] & 0x3Fu);
+        }
+        static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        if (value >= 0x80 && value < 0xA0) return false;  // C1 controls
+        i += extra + 1;
+    }
+    return true;
 }
 
 // The GL state every later step relies on, in this order.
@@ -63,6 +112,15 @@ static void SetInitialGlState() {
 
 float LoadingBarEnd(int32_t step) {
     return static_cast<float>(static_cast<double>(step) / static_cast<double>(kLoadingFrames) * 700.0 + 50.0);
+}
+
+const char* WindowTitle() {
+    uint32_t size = 0;
+    const uint8_t* bytes = FindRawData(kTitleResource, &size);
+    if (!bytes || size == 0 || size > kTitleMaxBytes || !IsTitleText(bytes, size)) return kDefaultTitle;
+    memcpy(state.title, bytes, size);
+    state.title[size] = '\0';
+    return state.title;
 }
 
 int32_t LoadingStep() {
@@ -100,16 +158,16 @@ intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 }
 
 void CreateGlWindow(bool fullScreen) {
-    if (!RegisterWindowClass(kClassName, WindowProc)) Fatal(kGlError);
-    if (!CreateMainWindow(kTitle, fullScreen)) Fatal(kGlError);
+    if (!RegisterWindowClass(kClassName, WindowProc)) FatalGl();
+    if (!CreateMainWindow(WindowTitle(), fullScreen)) FatalGl();
     if (fullScreen) {
         SetCursorVisible(false);
     } else {
         PlaceMainWindowTopmost((ScreenWidth() - kWidth) / 2, (ScreenHeight() - kHeight) / 2, kWidth, kHeight);
     }
     // The mode changes after the window exists, which then covers the screen.
-    if (fullScreen && !SwitchDisplayMode(kWidth, kHeight, kBitsPerPixel)) Fatal(kGlError);
-    if (!CreateGlContext(kColourBits, kDepthBits)) Fatal(kGlError);
+    if (fullScreen && !SwitchDisplayMode(kWidth, kHeight, kBitsPerPixel)) FatalGl();
+    if (!CreateGlContext(kColourBits, kDepthBits)) FatalGl();
     SetInitialGlState();
 }
 

@@ -9,7 +9,8 @@
 // once per loading frame and once per rendered frame; its close path
 // (RestoreDisplay, DestroyMainWindow, EndProcess(0)) is the only way out.
 // Fatal start-up failures show one box captioned "Damn" and end with exit
-// code 0.
+// code 0; when the window or its OpenGL context cannot be made, one line on
+// stderr first says why (the platform's reason).
 // Threads: main thread only; the music's mixing thread is never waited for.
 // Not done here: drawing the scene (scene/), pictures and textures (assets/),
 // the player (music/), the window system (platform/).
@@ -34,6 +35,9 @@ void DestroyMainWindow();
 // the step goes up by one.
 void DrawLoadingFrame();
 int32_t LoadingStep();
+// The main window's title: resource 140 (UTF-8, 1 to 200 bytes, no control
+// characters), else "Happy Birthday 2 Zelmor and Gulve!".
+const char* WindowTitle();
 // The right end of the white progress part for a step: step / 22 * 700 + 50
 // in double, rounded to single precision.
 float LoadingBarEnd(int32_t step);

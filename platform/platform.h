@@ -28,6 +28,10 @@
 // Connects to the window system. False when there is none to show anything on
 // (no display); PlatformFailure then says why in one line.
 bool StartPlatform();
+// Why the last failed call among StartPlatform, RegisterWindowClass,
+// CreateMainWindow, SwitchDisplayMode and CreateGlContext failed, in one line
+// ("no GLX on this display", "no pixel format ...", "the GL context was
+// refused ..."); empty before any failure.
 const char* PlatformFailure();
 
 // Message boxes ---------------------------------------------------------------
@@ -58,7 +62,8 @@ typedef intptr_t (*WindowProcedure)(uint32_t message, uintptr_t wParam, intptr_t
 // Registers the window class (name and procedure). False on failure.
 bool RegisterWindowClass(const char* className, WindowProcedure procedure);
 // Creates and shows the main window at (0, 0), 800 x 600 outer size; popup
-// style when fullScreen, with a caption otherwise. False on failure.
+// style when fullScreen, with a caption otherwise. The title is UTF-8.
+// False on failure.
 bool CreateMainWindow(const char* title, bool fullScreen);
 // Puts the main window on top of all others at the given outer rectangle.
 void PlaceMainWindowTopmost(int x, int y, int width, int height);

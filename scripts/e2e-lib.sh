@@ -81,7 +81,9 @@ e2e_start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
-    Xvfb ":$n" -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+    # E2E_XVFB_ARGS: more server options, e.g. "-extension GLX" for a display without OpenGL.
+    # shellcheck disable=SC2086
+    Xvfb ":$n" -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp ${E2E_XVFB_ARGS:-} >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do

@@ -234,6 +234,49 @@ TEST_F(StartUp, YesHidesTheCursorThenSwitchesTheModeThenMakesTheContext) {
     EXPECT_FALSE(Logged("PlaceMainWindowTopmost(112,84,800,600)"));
 }
 
+// The window title: resource 140 when it holds a title make-greeting would
+// write, the default otherwise.
+struct TitleCase {
+    const char* name;
+    std::string resource;  // "" with present false: no resource at all
+    bool present;
+    const char* title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TitleCase kTitleCases[] = {
+    {"Missing", "", false, "Happy Birthday 2 Zelmor and Gulve!"},
+    {"Empty", "", true, "Happy Birthday 2 Zelmor and Gulve!"},
+    {"Plain", "Happy 40th, Ann!", true, "Happy 40th, Ann!"},
+    {"EmojiAndScripts", "\xF0\x9F\x8E\x82 \xE7\x94\x9F\xE6\x97\xA5 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true,
+     "\xF0\x9F\x8E\x82 \xE7\x94\x9F\xE6\x97\xA5 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+    {"ExactlyTwoHundredBytes", std::string(200, 'x'), true, nullptr},  // itself
+    {"TwoHundredAndOneBytes", std::string(201, 'x'), true, "Happy Birthday 2 Zelmor and Gulve!"},
+    {"InvalidUtf8", "caf\xE9", true, "Happy Birthday 2 Zelmor and Gulve!"},
+    {"CutShortSequence", "ok \xE2\x98", true, "Happy Birthday 2 Zelmor and Gulve!"},
+    {"TrailingNewline", "Hello\n", true, "Happy Birthday 2 Zelmor and Gulve!"},
+    {"ZeroByteInside", std::string("Hel\0lo", 6), true, "Happy Birthday 2 Zelmor and Gulve!"},
+};
+
+class Title : public StartUp, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(Title, WindowGetsTheResourceTitleOrTheDefault) {
+    const TitleCase& c = GetParam();
+    if (c.present)
+        HeadlessAddResource(140, reinterpret_cast<const uint8_t*>(c.resource.data()), uint32_t(c.resource.size()));
+    const std::string expected = c.title ? c.title : c.resource;
+    EXPECT_EQ(WindowTitle(), expected);
+    HeadlessSetBoxAnswer(BoxAnswer::No);
+    EXPECT_TRUE(RunsToExit([] { RunStartUp(); }));  // ends at the missing background
+    EXPECT_TRUE(Logged(("CreateMainWindow(" + expected + "|windowed)").c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resource140, Title, ::testing::ValuesIn(kTitleCases),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+
 struct FatalCase {
     const char* name;
     BoxAnswer answer;
@@ -241,6 +284,7 @@ struct FatalCase {
     bool failClass, failWindow, failContext;
     const char* box;
     const char* lastStep;
+    const char* why;  // the one stderr line
 };
 
 // The test's name in listings instead of the record's bytes.
@@ -250,11 +294,13 @@ void PrintTo(const FatalCase& c, std::ostream* os) {
 
 const FatalCase kFatalCases[] = {
     {"ClassRegistration", BoxAnswer::No, 1024, 768, true, false, false, "ShowOkBox(OGL error :)|Damn|unowned)",
-     kRegister},
-    {"WindowCreation", BoxAnswer::No, 1024, 768, false, true, false, "ShowOkBox(OGL error :)|Damn|unowned)", kWindowed},
+     kRegister, "wobix: cannot set up OpenGL: the window class was refused (made to fail by the test)\n"},
+    {"WindowCreation", BoxAnswer::No, 1024, 768, false, true, false, "ShowOkBox(OGL error :)|Damn|unowned)", kWindowed,
+     "wobix: cannot set up OpenGL: no GLX on this display (made to fail by the test)\n"},
     {"DisplayModeOnASmallerScreen", BoxAnswer::Yes, 640, 480, false, false, false, "ShowOkBox(OGL error :)|Damn|owned)",
-     kSwitch},
-    {"GlContext", BoxAnswer::No, 1024, 768, false, false, true, "ShowOkBox(OGL error :)|Damn|owned)", kContext},
+     kSwitch, "wobix: cannot set up OpenGL: the display cannot switch to 800 x 600\n"},
+    {"GlContext", BoxAnswer::No, 1024, 768, false, false, true, "ShowOkBox(OGL error :)|Damn|owned)", kContext,
+     "wobix: cannot set up OpenGL: the GL context was refused (made to fail by the test)\n"},
 };
 
 class FatalWindowFailure : public StartUp, public ::testing::WithParamInterface<FatalCase> {};
@@ -267,7 +313,9 @@ TEST_P(FatalWindowFailure, ShowsTheDamnBoxAndEndsWithZero) {
     if (c.failWindow) HeadlessFailCall(HeadlessCall::CreateMainWindow);
     if (c.failContext) HeadlessFailCall(HeadlessCall::CreateGlContext);
     AddPictures();
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(RunsToExit([] { RunStartUp(); }));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.why) << "one line saying why, besides the box";
     EXPECT_EQ(HeadlessExitCode(), 0);
     std::vector<std::string> expected = {c.lastStep, c.box, kEnd};
     EXPECT_EQ(CallsFrom(c.lastStep), expected);  // nothing undone, nothing after

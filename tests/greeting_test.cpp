@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 static const char* const kDataFiles[] = {"102.xm",  "106.raw", "107.tga", "120.tga", "121.tga", "122.tga", "123.tga",
                                          "124.tga", "125.tga", "126.tga", "127.tga", "128.tga", "129.tga", "130.tga",
-                                         "131.tga", "132.tga", "133.tga", "134.tga", "135.tga"};
+                                         "131.tga", "132.tga", "133.tga", "134.tga", "135.tga", "140.txt"};
 
 static std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::vector<uint8_t> bytes;
@@ -66,18 +66,21 @@ struct TempFolder {
 struct RunResult {
     int exitCode;
     std::string errors;
+    std::string output;
 };
 
 // Runs the built make-greeting with the arguments (each quoted) as a user would.
 static RunResult RunMakeGreeting(const std::vector<std::string>& arguments, const fs::path& scratch) {
     std::string command = std::string("'") + WOBIX_BINARY_DIR + "/make-greeting'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    const fs::path errors = scratch / "stderr.txt";
-    command += " 2>'" + errors.string() + "' >/dev/null";
+    const fs::path errors = scratch / "stderr.txt", output = scratch / "stdout.txt";
+    command += " 2>'" + errors.string() + "' >'" + output.string() + "'";
     const int status = std::system(command.c_str());
-    const std::vector<uint8_t> text = ReadBytes(errors);
+    const std::vector<uint8_t> text = ReadBytes(errors), printed = ReadBytes(output);
     fs::remove(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(text.begin(), text.end())};
+    fs::remove(output);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(text.begin(), text.end()),
+            std::string(printed.begin(), printed.end())};
 }
 
 // The default set, made once for the whole suite.
@@ -479,7 +482,7 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
     WriteText(in / "long.txt", "short\n" + std::string(300, 'W') + "\n");
     WriteText(in / "latin1.txt", "caf\xE9\n");
     WriteText(in / "blank.txt", "\n  \n\n");
-    WriteText(in / "emoji.txt", "Party \xF0\x9F\x8E\x82\n");
+    WriteText(in / "private.txt", "Party \xEE\x80\x80\n");
     WriteText(in / "notapicture.png", "hello, I am text");
     WriteThirdsPng(in / "good.png", 30, 20);
     {
@@ -489,6 +492,7 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         std::fwrite(png.data(), 1, png.size(), file);
         std::fclose(file);
     }
+    WriteThirdsPng(in / "wide.png", 50001, 1);
     WriteText(in / "notxm.xm", std::string(400, 'x'));
     {
         std::vector<uint8_t> tune = DefaultTune();
@@ -511,19 +515,21 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         {"line too long", {"--lines", p + "long.txt"}, 1, "long.txt: line 2 (strip 2 of the scroll): it is"},
         {"not UTF-8", {"--lines", p + "latin1.txt"}, 1, "latin1.txt: line 1 is not valid UTF-8"},
         {"only blank lines", {"--lines", p + "blank.txt"}, 1, "blank.txt: no lines of text"},
-        {"letter missing from the font",
-         {"--lines", p + "emoji.txt"},
+        {"character no installed font has",
+         {"--lines", p + "private.txt"},
          1,
-         "emoji.txt: line 1 (strip 1 of the scroll): the font has no letter U+1F382"},
+         "private.txt: line 1 (strip 1 of the scroll): no installed font has the character U+E000"},
         {"missing photo", {"--photo", p + "good.png", "--photo", p + "gone.jpg"}, 1, p + "gone.jpg: cannot open"},
-        {"photo that is text", {"--photo", p + "notapicture.png"}, 1, "notapicture.png: not a JPEG or PNG"},
-        {"photo cut short", {"--photo", p + "cut.png"}, 1, "cut.png: not a JPEG or PNG"},
+        {"photo that is text", {"--photo", p + "notapicture.png"}, 1, "notapicture.png: not a picture that can be"},
+        {"photo cut short", {"--photo", p + "cut.png"}, 1, "cut.png: not a picture that can be decoded"},
+        {"photo wider than any camera makes", {"--photo", p + "wide.png"}, 1, "wide.png: the picture is 50001 x 1"},
+        {"photo that is a folder", {"--photo", in.string()}, 1, in.string() + ": not a picture that can be"},
         {"seven photos",
          {"--photo", p + "good.png", "--photo", p + "good.png", "--photo", p + "good.png", "--photo", p + "good.png",
           "--photo", p + "good.png", "--photo", p + "good.png", "--photo", p + "good.png"},
          1,
          "7 photos given, at most 6"},
-        {"background that is text", {"--background", p + "notapicture.png"}, 1, "notapicture.png: not a JPEG or PNG"},
+        {"background that is text", {"--background", p + "notapicture.png"}, 1, "notapicture.png: not a picture"},
         {"missing background", {"--background", p + "gone.png"}, 1, "gone.png: cannot open"},
         {"tune that is not XM", {"--tune", p + "notxm.xm"}, 1, "notxm.xm: not an XM module"},
         {"tune cut short", {"--tune", p + "cut.xm"}, 1, "cut.xm: the module loader refuses it"},
@@ -531,6 +537,16 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         {"unknown option", {"--colour", "red"}, 2, "unknown option --colour"},
         {"option without its file", {"--lines"}, 2, "a file is missing after --lines"},
         {"lines given twice", {"--lines", p + "long.txt", "--lines", p + "long.txt"}, 2, "more than once: --lines"},
+        {"title over 200 bytes", {"--title", std::string(201, 'T')}, 1, "--title: the title is 201 bytes long"},
+        {"title not UTF-8", {"--title", "caf\xE9"}, 1, "--title: the title is not valid UTF-8"},
+        {"title with a newline", {"--title", "two\nlines"}, 1, "--title: the title holds the control character U+000A"},
+        {"empty title", {"--title", ""}, 1, "--title: the title is empty"},
+        {"title option without its text", {"--title"}, 2, "a title is missing after --title"},
+        {"title given twice", {"--title", "a", "--title", "b"}, 2, "more than once: --title"},
+        {"a bad title stops a run with photos before it writes",
+         {"--photo", p + "good.png", "--title", "x\x01"},
+         1,
+         "--title: the title holds the control character U+0001"},
     };
     const fs::path out = temp.path / "data";
     fs::create_directory(out);
@@ -555,4 +571,346 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         for (const auto& entry : fs::directory_iterator(temp.path))
             EXPECT_EQ(entry.path().filename().string().find("make-greeting"), std::string::npos) << "left behind";
     }
+}
+
+// ---- photos from phones: formats and orientation
+
+// Runs a fixture-making tool quietly; true when it succeeded.
+static bool RunTool(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(UserGreeting, PhotosOfEveryFormatComeOutUprightByTheirExifOrientation) {
+    TempFolder temp;
+    // 300 x 200 as stored: left third red, middle green, right third blue.
+    const fs::path png = temp.path / "thirds.png";
+    WriteThirdsPng(png, 300, 200);
+    const std::string q = "'" + png.string() + "'";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string make;  // the shell command that makes the fixture
+        // Where the red third ends up in slot 2 (120.tga, a square crop).
+        enum { kLeft, kTop, kRight, kBottom } red;
+    };
+    const std::string d = temp.path.string() + "/";
+    const Case cases[] = {
+        {"PNG", "thirds.png", "true", Case::kLeft},
+        {"JPEG without orientation", "plain.jpg", "convert " + q + " -quality 95 '" + d + "plain.jpg'", Case::kLeft},
+        {"JPEG turned a quarter clockwise (6)", "six.jpg",
+         "convert " + q + " -quality 95 '" + d + "six.jpg' && exiftool -q -overwrite_original -Orientation=6 -n '" + d +
+             "six.jpg'",
+         Case::kTop},
+        {"JPEG turned a quarter anticlockwise (8)", "eight.jpg",
+         "convert " + q + " -quality 95 '" + d + "eight.jpg' && exiftool -q -overwrite_original -Orientation=8 -n '" +
+             d + "eight.jpg'",
+         Case::kBottom},
+        {"JPEG upside down (3)", "three.jpg",
+         "convert " + q + " -quality 95 '" + d + "three.jpg' && exiftool -q -overwrite_original -Orientation=3 -n '" +
+             d + "three.jpg'",
+         Case::kRight},
+        {"HEIC", "photo.heic", "heif-enc -q 90 -o '" + d + "photo.heic' " + q, Case::kLeft},
+        {"WebP", "photo.webp", "cwebp -quiet -q 95 " + q + " -o '" + d + "photo.webp'", Case::kLeft},
+        {"TIFF", "photo.tiff", "convert " + q + " '" + d + "photo.tiff'", Case::kLeft},
+        {"GIF", "photo.gif", "convert " + q + " '" + d + "photo.gif'", Case::kLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunTool(c.make)) << c.make;
+        const fs::path out = temp.path / "data";  // after the first run, each run makes only the photos
+        const RunResult result = RunMakeGreeting({"--photo", d + c.file, "--out", out.string()}, temp.path);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const std::vector<uint8_t> slot2 = ReadBytes(out / "120.tga");
+        ASSERT_EQ(slot2.size(), 196626u);
+        // The centre 200 x 200 of the upright picture: the red third is the
+        // quarter nearest to where it went, blue the opposite quarter.
+        const int near = 10, far = 245;
+        int redRow = 128, redColumn = 128, blueRow = 128, blueColumn = 128;
+        if (c.red == Case::kLeft) redColumn = near, blueColumn = far;
+        if (c.red == Case::kRight) redColumn = far, blueColumn = near;
+        if (c.red == Case::kTop) redRow = near, blueRow = far;
+        if (c.red == Case::kBottom) redRow = far, blueRow = near;
+        EXPECT_TRUE(Near(TgaPixel(slot2, redRow, redColumn), {255, 0, 0}));
+        EXPECT_TRUE(Near(TgaPixel(slot2, blueRow, blueColumn), {0, 0, 255}));
+        EXPECT_TRUE(Near(TgaPixel(slot2, 128, 128), {0, 255, 0}));
+    }
+}
+
+// ---- lettering in any language
+
+class Lettering : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        font = LoadFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", &error);
+        ASSERT_NE(font, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        FreeFont(font);
+        font = nullptr;
+    }
+    static Font* font;
+};
+Font* Lettering::font = nullptr;
+
+TEST_F(Lettering, EveryScriptAndEmojiIsDrawnFromAFontThatHasIt) {
+    struct Case {
+        const char* name;
+        const char* line;
+        bool fallback;  // drawn (partly) by a font after DejaVu Sans Bold
+    };
+    const Case cases[] = {
+        {"accents",
+         "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+         "e, \xC3\x85sa och \xC5\x81ukasz",
+         false},
+        {"Greek and Cyrillic", "\xCE\xA7\xCF\x81\xCF\x8C\xCE\xBD\xCE\xB9\xCE\xB1 \xD0\xBF\xD1\x80\xD0\xB0\xD0\xB7",
+         false},
+        {"CJK",
+         "\xE7\x94\x9F\xE6\x97\xA5\xE5\xBF\xAB\xE4\xB9\x90 "
+         "\xE3\x81\x8A\xE3\x82\x81\xE3\x81\xA7\xE3\x81\xA8\xE3\x81\x86",
+         true},
+        {"Arabic", "\xD8\xB9\xD9\x8A\xD8\xAF \xD9\x85\xD9\x8A\xD9\x84\xD8\xA7\xD8\xAF \xD8\xB3\xD8\xB9\xD9\x8A\xD8\xAF",
+         false},
+        {"Hebrew", "\xD7\x99\xD7\x95\xD7\x9D \xD7\x94\xD7\x95\xD7\x9C\xD7\x93\xD7\xAA \xD7\xA9\xD7\x9E\xD7\x97", false},
+        {"emoji", "Happy birthday \xF0\x9F\x8E\x82\xF0\x9F\x8E\x89", true},
+        {"emoji with a variation selector and joiners",
+         "\xE2\x9D\xA4\xEF\xB8\x8F \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LineGlyph> glyphs;
+        double width = 0;
+        std::string error;
+        ASSERT_TRUE(LayOutLine(font, c.line, &glyphs, &width, &error)) << error;
+        EXPECT_GT(width, 50);
+        const bool usedFallback =
+            std::any_of(glyphs.begin(), glyphs.end(), [](const LineGlyph& g) { return g.font > 0; });
+        EXPECT_EQ(usedFallback, c.fallback);
+        std::vector<uint8_t> coverage;
+        ASSERT_TRUE(RenderStrip(font, c.line, 0, &coverage, &error)) << error;
+        // Every glyph with ink leaves ink in its own columns.
+        const int left = kStripMargin + (StripRoom(0) - 2 * kStripMargin - int(width)) / 2;
+        int inked = 0;
+        for (uint8_t g : coverage) inked += g > 128;
+        EXPECT_GT(inked, 200 * int(glyphs.size()) / 4) << "solid strokes for each glyph";
+        std::vector<uint32_t> codePoints;
+        ASSERT_TRUE(DecodeUtf8(c.line, &codePoints));
+        for (const LineGlyph& g : glyphs) {
+            const uint32_t character = codePoints[g.character];
+            if (character == ' ' || character == 0x200D || character == 0xFE0F) continue;  // drawn as nothing
+            const int column = left + int(g.x);
+            int around = 0;
+            for (int x = column; x < column + 20 && x < kStripWidth; ++x)
+                for (int y = 0; y < kStripHeight; ++y) around += coverage[size_t(y) * kStripWidth + size_t(x)] > 0;
+            EXPECT_GT(around, 0) << "no ink near glyph of character " << g.character;
+        }
+    }
+}
+
+TEST_F(Lettering, RightToLeftTextRunsRightToLeftInsideItsLine) {
+    struct Case {
+        const char* name;
+        const char* line;
+        std::vector<size_t> visualOrder;  // characters (code point index) left to right, spaces left out
+    };
+    // Hebrew "shalom" is shin lamed vav final-mem; the mixed line puts it between Latin words.
+    const Case cases[] = {
+        {"Hebrew alone: the first letter at the right", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", {3, 2, 1, 0}},
+        {"Hebrew inside a Latin line", "ab \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D cd", {0, 1, 6, 5, 4, 3, 8, 9}},
+        {"Latin inside a Hebrew line", "\xD7\xA9\xD7\x9C ab \xD7\x95\xD7\x9D", {7, 6, 3, 4, 1, 0}},
+        {"digits keep their order in Hebrew", "\xD7\xA9 12", {2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LineGlyph> glyphs;
+        double width = 0;
+        std::string error;
+        ASSERT_TRUE(LayOutLine(font, c.line, &glyphs, &width, &error)) << error;
+        std::vector<uint32_t> codePoints;
+        ASSERT_TRUE(DecodeUtf8(c.line, &codePoints));
+        std::vector<size_t> order;
+        double lastX = -1;
+        for (const LineGlyph& g : glyphs) {
+            EXPECT_GE(g.x, lastX) << "glyphs come left to right";
+            lastX = g.x;
+            if (codePoints[g.character] != ' ') order.push_back(g.character);
+        }
+        EXPECT_EQ(order, c.visualOrder);
+    }
+}
+
+TEST_F(Lettering, ACharacterNoFontHasIsNamed) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"private use", "cake \xEE\x80\x80", "no installed font has the character U+E000"},
+        {"unassigned", "\xCD\xB8 and more", "no installed font has the character U+0378"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LineGlyph> glyphs;
+        double width = 0;
+        std::string error;
+        EXPECT_FALSE(LayOutLine(font, c.line, &glyphs, &width, &error));
+        EXPECT_EQ(error, c.message);
+        std::vector<uint8_t> coverage;
+        EXPECT_FALSE(RenderStrip(font, c.line, 0, &coverage, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+// ---- the title and runs that build on each other
+
+static std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(UserGreeting, TitleIsWrittenAsGivenUpToTwoHundredBytes) {
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"plain", "Happy 40th, Ann!"},
+        {"emoji and scripts", "\xF0\x9F\x8E\x82 \xE7\x94\x9F\xE6\x97\xA5 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"exactly 200 bytes", std::string(198, 'x') + "\xC3\xA9"},
+    };
+    const fs::path out = temp.path / "data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult result = RunMakeGreeting({"--title", c.title, "--out", out.string()}, temp.path);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_TRUE(ReadBytes(out / "140.txt") == Bytes(c.title));
+    }
+}
+
+TEST(UserGreeting, EachRunChangesOnlyWhatItsOptionsNameAndResetRestoresTheCommittedFiles) {
+    TempFolder temp;
+    WriteThirdsPng(temp.path / "thirds.png", 300, 100);
+    WriteText(temp.path / "first.txt", "First greeting\n");
+    WriteText(temp.path / "second.txt", "Second greeting\n");
+    const fs::path out = temp.path / "data";
+    const std::string o = out.string();
+    const auto snapshot = [&] {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : fs::directory_iterator(out)) files[entry.path().filename()] = ReadBytes(entry.path());
+        return files;
+    };
+    const std::vector<std::string> stripNames = PartFiles(kPartLines), photoNames = PartFiles(kPartPhotos);
+
+    RunResult result = RunMakeGreeting({"--photo", (temp.path / "thirds.png").string(), "--lines",
+                                        (temp.path / "first.txt").string(), "--title", "Ann", "--out", o},
+                                       temp.path);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, "make-greeting: " + o + ": changed tune, photo mask, background, photos, lines, title\n");
+    const auto first = snapshot();
+
+    struct Step {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> changedFiles;  // every other file keeps its bytes
+        std::string summary;
+    };
+    const Step steps[] = {
+        {"new lines keep the photos and the title",
+         {"--lines", (temp.path / "second.txt").string()},
+         stripNames,
+         ": changed lines; kept tune, photo mask, background, photos, title"},
+        {"a new title keeps the lines",
+         {"--title", "Bob"},
+         {"140.txt"},
+         ": changed title; kept tune, photo mask, background, photos, lines"},
+        {"no options change nothing",
+         {},
+         {},
+         ": nothing changed (kept tune, photo mask, background, photos, lines, title)"},
+    };
+    EXPECT_EQ(result.errors, "") << "no progress lines when stderr is not a terminal";
+    auto before = first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<std::string> arguments = step.arguments;
+        arguments.insert(arguments.end(), {"--out", o});
+        result = RunMakeGreeting(arguments, temp.path);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_EQ(result.output, "make-greeting: " + o + step.summary + "\n");
+        const auto after = snapshot();
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : after) {
+            const bool expectedChange =
+                std::find(step.changedFiles.begin(), step.changedFiles.end(), name) != step.changedFiles.end();
+            EXPECT_EQ(bytes != before.at(name), expectedChange) << name;
+        }
+        before = after;
+    }
+    EXPECT_TRUE(before.at("140.txt") == Bytes("Bob"));
+    EXPECT_TRUE(before.at("120.tga") == first.at("120.tga")) << "the user's photo is kept over later runs";
+
+    // Files deleted by hand come back as the built-in ones; the rest stays,
+    // also the other slots of a part.
+    fs::remove(out / "107.tga");
+    fs::remove(out / "125.tga");
+    result = RunMakeGreeting({"--out", o}, temp.path);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(ReadBytes(out / "107.tga") == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / "107.tga"));
+    EXPECT_TRUE(ReadBytes(out / "125.tga") == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / "125.tga"));
+    EXPECT_TRUE(ReadBytes(out / "120.tga") == first.at("120.tga"));
+    EXPECT_TRUE(ReadBytes(out / "140.txt") == Bytes("Bob"));
+
+    // --reset: exactly the committed files.
+    result = RunMakeGreeting({"--reset", "--out", o}, temp.path);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output,
+              "make-greeting: " + o + ": changed photos, lines, title; kept tune, photo mask, background\n");
+    for (const char* name : kDataFiles) {
+        EXPECT_TRUE(ReadBytes(out / name) == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / name)) << name;
+    }
+    // --reset with an option: the built-in greeting with that one change.
+    result = RunMakeGreeting({"--reset", "--title", "Cy", "--out", o}, temp.path);
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(ReadBytes(out / "140.txt") == Bytes("Cy"));
+    EXPECT_TRUE(ReadBytes(out / "135.tga") == ReadBytes(fs::path(WOBIX_SOURCE_DIR) / "data" / "135.tga"));
+}
+
+TEST(UserGreeting, OnATerminalSlowStepsShowProgressThenTheSummary) {
+    TempFolder temp;
+    WriteThirdsPng(temp.path / "a.png", 60, 40);
+    WriteThirdsPng(temp.path / "b.png", 40, 60);
+    const fs::path out = temp.path / "data";
+    // script(1) gives the run a pseudo terminal and records what it shows.
+    const fs::path shown = temp.path / "shown.txt";
+    const std::string command = std::string("script -qefc \"'") + WOBIX_BINARY_DIR + "/make-greeting' --photo '" +
+                                (temp.path / "a.png").string() + "' --photo '" + (temp.path / "b.png").string() +
+                                "' --out '" + out.string() + "'\" '" + shown.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> bytes = ReadBytes(shown);
+    const std::string text(bytes.begin(), bytes.end());
+    struct Step {
+        const char* name;
+        std::string text;
+    };
+    const Step steps[] = {
+        {"first photo", "\rmake-greeting: photo 1/2 a.png"},
+        {"second photo", "\rmake-greeting: photo 2/2 b.png"},
+        {"a strip", "\rmake-greeting: lettering strip 10/10"},
+        {"writing", "\rmake-greeting: writing " + out.string()},
+        {"summary", "make-greeting: " + out.string() + ": changed tune, photo mask, background, photos, lines, title"},
+    };
+    size_t at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const size_t found = text.find(step.text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found + step.text.size();
+    }
+    // The progress line is cleared before the summary, which ends the output.
+    EXPECT_NE(text.rfind("\r" + std::string(75, ' ') + "\r"), std::string::npos);
+    const std::string rest = text.substr(at);  // a terminal ends lines with \r\n; script(1) adds its own trailer
+    EXPECT_EQ(rest.substr(0, 2), "\r\n");
+    EXPECT_EQ(rest.find("make-greeting"), std::string::npos) << "nothing after the summary: " << rest;
 }

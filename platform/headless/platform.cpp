@@ -35,6 +35,7 @@ struct HeadlessState {
     std::vector<BoxAnswer> answers;
     size_t answersGiven;
     bool failing[3];
+    char failure[160];  // PlatformFailure: why the last failing call failed
     int screenWidth;
     int screenHeight;
     uint32_t clock;
@@ -47,7 +48,7 @@ struct HeadlessState {
     int exitCode;
 };
 
-static HeadlessState state = {{}, {}, {}, {}, 0, {}, 1024, 768, 0, nullptr, false, false, true, nullptr, false, 0};
+static HeadlessState state = {{}, {}, {}, {}, 0, {}, {}, 1024, 768, 0, nullptr, false, false, true, nullptr, false, 0};
 
 // Helpers ---------------------------------------------------------------------------
 
@@ -61,8 +62,16 @@ static void Log(const char* format, ...) {
     state.calls.push_back(line);
 }
 
+// True when the test made this call fail; the failure then names the call.
 static bool Failing(HeadlessCall call) {
-    return state.failing[static_cast<int>(call)];
+    static const char* const kReasons[] = {
+        "the window class was refused (made to fail by the test)",
+        "no GLX on this display (made to fail by the test)",
+        "the GL context was refused (made to fail by the test)",
+    };
+    if (!state.failing[static_cast<int>(call)]) return false;
+    snprintf(state.failure, sizeof state.failure, "%s", kReasons[static_cast<int>(call)]);
+    return true;
 }
 
 // Test controls ---------------------------------------------------------------------
@@ -74,6 +83,7 @@ void HeadlessReset() {
     state.answers.clear();
     state.answersGiven = 0;
     memset(state.failing, 0, sizeof state.failing);
+    state.failure[0] = '\0';
     state.screenWidth = 1024;
     state.screenHeight = 768;
     state.clock = 0;
@@ -145,7 +155,7 @@ bool StartPlatform() {
     return true;
 }
 const char* PlatformFailure() {
-    return "";
+    return state.failure;
 }
 
 BoxAnswer AskYesNoCancel(const char* text, const char* caption) {
@@ -193,7 +203,10 @@ void SetCursorVisible(bool visible) {
 bool SwitchDisplayMode(int width, int height, int bitsPerPixel) {
     Log("SwitchDisplayMode(%d,%d,%d)", width, height, bitsPerPixel);
     // Like a single-mode X screen: only modes that fit the screen exist.
-    if (width > state.screenWidth || height > state.screenHeight) return false;
+    if (width > state.screenWidth || height > state.screenHeight) {
+        snprintf(state.failure, sizeof state.failure, "the display cannot switch to %d x %d", width, height);
+        return false;
+    }
     state.displaySwitched = true;
     return true;
 }

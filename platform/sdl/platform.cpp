@@ -263,6 +263,12 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
 
 bool CreateMainWindow(const char* title, bool fullScreen) {
     if (!state.started || state.window) return false;
+    // Loading the GL library first tells a display without GLX from one that
+    // has GLX but no fitting visual: both would only fail the window below.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        snprintf(state.failure, sizeof state.failure, "no GLX on this display (%s)", SDL_GetError());
+        return false;
+    }
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (fullScreen) flags |= SDL_WINDOW_BORDERLESS;
     // The pixel format: 8 bits each of red, green and blue, no alpha, double
@@ -277,7 +283,11 @@ bool CreateMainWindow(const char* title, bool fullScreen) {
         state.window = SDL_CreateWindow(title, 0, 0, kWindowWidth, kWindowHeight, flags);
         if (state.window) break;
     }
-    if (!state.window) return false;
+    if (!state.window) {
+        snprintf(state.failure, sizeof state.failure,
+                 "no pixel format with 8-bit red, green and blue, double buffered (%s)", SDL_GetError());
+        return false;
+    }
     state.fullScreen = fullScreen;
     SetWindowClass();
     SDL_RaiseWindow(state.window);
@@ -310,6 +320,12 @@ void SetCursorVisible(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// Notes why the display mode switch failed; false.
+static bool SwitchFailed(int width, int height) {
+    snprintf(state.failure, sizeof state.failure, "the display cannot switch to %d x %d", width, height);
+    return false;
+}
+
 bool SwitchDisplayMode(int width, int height, int bitsPerPixel) {
     if (!state.window) return false;
     SDL_DisplayMode wanted;
@@ -317,14 +333,14 @@ bool SwitchDisplayMode(int width, int height, int bitsPerPixel) {
     wanted.format = bitsPerPixel == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
     wanted.w = width;
     wanted.h = height;
-    if (SDL_SetWindowDisplayMode(state.window, &wanted) != 0) return false;
-    if (SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    if (SDL_SetWindowDisplayMode(state.window, &wanted) != 0) return SwitchFailed(width, height);
+    if (SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN) != 0) return SwitchFailed(width, height);
     state.displaySwitched = true;
     // SDL accepts the switch even when no mode fits; the mode it then cannot
     // name is the failure (a screen smaller than the mode).
     SDL_DisplayMode actual;
-    if (SDL_GetWindowDisplayMode(state.window, &actual) != 0) return false;
-    if (actual.w < width || actual.h < height) return false;
+    if (SDL_GetWindowDisplayMode(state.window, &actual) != 0) return SwitchFailed(width, height);
+    if (actual.w < width || actual.h < height) return SwitchFailed(width, height);
     CoverScreen(actual.w, actual.h);
     return true;
 }
@@ -340,8 +356,14 @@ bool CreateGlContext(int colourBits, int depthBits) {
     (void)depthBits;  // chosen with the window (CreateMainWindow)
     if (!state.window) return false;
     state.context = SDL_GL_CreateContext(state.window);
-    if (!state.context) return false;
-    if (SDL_GL_MakeCurrent(state.window, state.context) != 0) return false;
+    if (!state.context) {
+        snprintf(state.failure, sizeof state.failure, "the GL context was refused (%s)", SDL_GetError());
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(state.window, state.context) != 0) {
+        snprintf(state.failure, sizeof state.failure, "the GL context cannot be made current (%s)", SDL_GetError());
+        return false;
+    }
     if (state.displaySwitched) StartScaler();
     return true;
 }

@@ -31,6 +31,7 @@ struct Win32State {
     // DefaultWindowProcedure reaches the right one; messages sent while the
     // window is being created arrive before CreateWindowExA has returned it.
     HWND dispatching;
+    char failure[160];  // PlatformFailure: why the last failing window or GL call failed
 };
 
 static Win32State state;
@@ -40,13 +41,19 @@ static Win32State state;
 // The class's real window procedure: every message of the main window goes to
 // the procedure the application registered, with its Win32 code unchanged.
 static LRESULT CALLBACK ClassWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!state.procedure) return DefWindowProcA(window, message, wParam, lParam);
-    // Messages nest (DefWindowProcA and DestroyWindow send others synchronously).
+    if (!state.procedure) return DefWindowProcW(window, message, wParam, lParam);
+    // Messages nest (DefWindowProcW and DestroyWindow send others synchronously).
     HWND outer = state.dispatching;
     state.dispatching = window;
     intptr_t result = state.procedure(message, wParam, lParam);
     state.dispatching = outer;
     return result;
+}
+
+// Notes why a window or GL call failed, with the system's error code; false.
+static bool Failed(const char* why) {
+    snprintf(state.failure, sizeof state.failure, "%s (error %lu)", why, static_cast<unsigned long>(GetLastError()));
+    return false;
 }
 
 static HINSTANCE ModuleInstance() {
@@ -61,7 +68,7 @@ bool StartPlatform() {
 }
 
 const char* PlatformFailure() {
-    return "";
+    return state.failure;
 }
 
 BoxAnswer AskYesNoCancel(const char* text, const char* caption) {
@@ -81,7 +88,12 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
     if (length >= sizeof state.className) return false;
     memcpy(state.className, className, length + 1);
     state.procedure = procedure;
-    WNDCLASSA windowClass;
+    // A Unicode class (W calls), so that the UTF-8 title reaches the caption
+    // as it is, not through the ANSI code page; no message the window
+    // procedure handles carries text.
+    wchar_t wideClass[64];
+    if (MultiByteToWideChar(CP_UTF8, 0, className, -1, wideClass, 64) == 0) return Failed("bad window class name");
+    WNDCLASSW windowClass;
     memset(&windowClass, 0, sizeof windowClass);
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = ClassWindowProcedure;
@@ -92,17 +104,23 @@ bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;
     windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = state.className;
-    return RegisterClassA(&windowClass) != 0;
+    windowClass.lpszClassName = wideClass;
+    if (RegisterClassW(&windowClass) == 0) return Failed("the window class was refused");
+    return true;
 }
 
 bool CreateMainWindow(const char* title, bool fullScreen) {
     if (state.window) return false;
     DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     if (!fullScreen) style |= WS_CAPTION;
-    state.window = CreateWindowExA(WS_EX_APPWINDOW, state.className, title, style, 0, 0, kWindowWidth, kWindowHeight,
+    // The title is UTF-8; an invalid one shows as an empty caption.
+    wchar_t wideTitle[256];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, title, -1, wideTitle, 256) == 0) wideTitle[0] = L'\0';
+    wchar_t wideClass[64];
+    if (MultiByteToWideChar(CP_UTF8, 0, state.className, -1, wideClass, 64) == 0) wideClass[0] = L'\0';
+    state.window = CreateWindowExW(WS_EX_APPWINDOW, wideClass, wideTitle, style, 0, 0, kWindowWidth, kWindowHeight,
                                    nullptr, nullptr, ModuleInstance(), nullptr);
-    if (!state.window) return false;
+    if (!state.window) return Failed("the window cannot be made");
     ShowWindow(state.window, SW_SHOW);
     SetForegroundWindow(state.window);
     SetFocus(state.window);
@@ -136,7 +154,9 @@ bool SwitchDisplayMode(int width, int height, int bitsPerPixel) {
     mode.dmPelsHeight = static_cast<DWORD>(height);
     mode.dmBitsPerPel = static_cast<DWORD>(bitsPerPixel);
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL;
+    if (ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL) return true;
+    snprintf(state.failure, sizeof state.failure, "the display cannot switch to %d x %d", width, height);
+    return false;
 }
 
 // Back to the mode stored in the registry; with nothing switched it changes nothing.
@@ -160,11 +180,12 @@ bool CreateGlContext(int colourBits, int depthBits) {
     descriptor.cDepthBits = static_cast<BYTE>(depthBits);
     descriptor.iLayerType = PFD_MAIN_PLANE;
     int format = ChoosePixelFormat(state.deviceContext, &descriptor);
-    if (format == 0) return false;
-    if (!SetPixelFormat(state.deviceContext, format, &descriptor)) return false;
+    if (format == 0) return Failed("no pixel format with OpenGL, double buffered");
+    if (!SetPixelFormat(state.deviceContext, format, &descriptor)) return Failed("the pixel format was refused");
     state.glContext = wglCreateContext(state.deviceContext);
-    if (!state.glContext) return false;
-    return wglMakeCurrent(state.deviceContext, state.glContext) != FALSE;
+    if (!state.glContext) return Failed("the GL context was refused");
+    if (!wglMakeCurrent(state.deviceContext, state.glContext)) return Failed("the GL context cannot be made current");
+    return true;
 }
 
 void SwapMainBuffers() {
@@ -200,7 +221,7 @@ void PostQuit(int exitCode) {
 
 intptr_t DefaultWindowProcedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     HWND window = state.dispatching ? state.dispatching : state.window;
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void EndProcess(int exitCode) {

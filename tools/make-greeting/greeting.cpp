@@ -5,67 +5,126 @@
 #include <sys/stat.h>  // mkdir, stat
 #include <unistd.h>    // rmdir, unlink
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+const char kDefaultTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
+
 static std::string IdName(int id, const char* extension) {
     return std::to_string(id) + extension;
 }
 
-bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
-    files->clear();
-    if (input.photoPaths.size() > size_t(kPhotoCount)) {
-        *error = std::to_string(input.photoPaths.size()) + " photos given, at most " + std::to_string(kPhotoCount);
+static std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static void Progress(const GreetingInput& input, const std::string& step) {
+    if (input.progress) input.progress(step);
+}
+
+const char* PartName(int part) {
+    static const char* const kNames[kPartCount] = {"tune", "photo mask", "background", "photos", "lines", "title"};
+    return part >= 0 && part < kPartCount ? kNames[part] : "?";
+}
+
+std::vector<std::string> PartFiles(int part) {
+    std::vector<std::string> names;
+    if (part == kPartTune) names.push_back("102.xm");
+    if (part == kPartMask) names.push_back("106.raw");
+    if (part == kPartBackground) names.push_back("107.tga");
+    if (part == kPartPhotos)
+        for (int id : kPhotoSlotResource) names.push_back(IdName(id, ".tga"));
+    if (part == kPartLines)
+        for (int id : kStripSlotResource) names.push_back(IdName(id, ".tga"));
+    if (part == kPartTitle) names.push_back("140.txt");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool CheckTitle(const std::string& title, std::string* error) {
+    std::vector<uint32_t> codePoints;
+    if (title.empty()) {
+        *error = "the title is empty";
         return false;
     }
-    // The tune first: the user's module, checked by the demo's loader, or ours.
-    std::vector<uint8_t> tune;
-    if (!input.tunePath.empty()) {
-        if (!ReadWholeFile(input.tunePath, &tune, error)) return false;
-        std::string why;
-        if (!CheckTune(tune, &why)) {
-            *error = input.tunePath + ": " + why;
+    if (title.size() > 200) {
+        *error = "the title is " + std::to_string(title.size()) + " bytes long, at most 200 fit";
+        return false;
+    }
+    if (!DecodeUtf8(title, &codePoints)) {
+        *error = "the title is not valid UTF-8";
+        return false;
+    }
+    for (uint32_t c : codePoints)
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+            *error = std::string("the title holds the control character ") + name;
             return false;
         }
-    } else {
-        tune = DefaultTune();
+    return true;
+}
+
+// True when the file is in the folder the run keeps from.
+static bool FilePresent(const GreetingInput& input, const std::string& name) {
+    struct stat info;
+    return !input.keepFrom.empty() && stat((input.keepFrom + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// True when every file of the part is in the folder the run keeps from.
+static bool PartPresent(const GreetingInput& input, int part) {
+    for (const std::string& name : PartFiles(part))
+        if (!FilePresent(input, name)) return false;
+    return true;
+}
+
+// Whether the run makes this part: named by the options, reset, or missing.
+static bool Makes(const GreetingInput& input, int part, bool named) {
+    return named || input.reset || !PartPresent(input, part);
+}
+
+static bool MakeTune(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
+    std::vector<uint8_t> tune;
+    if (input.tunePath.empty()) {
+        files->push_back({"102.xm", DefaultTune()});
+        return true;
+    }
+    if (!ReadWholeFile(input.tunePath, &tune, error)) return false;
+    std::string why;
+    if (!CheckTune(tune, &why)) {
+        *error = input.tunePath + ": " + why;
+        return false;
     }
     files->push_back({"102.xm", tune});
-    files->push_back({"106.raw", PhotoMask()});
+    return true;
+}
 
-    Picture background;
-    if (!input.backgroundPath.empty()) {
-        if (!LoadUserPicture(input.backgroundPath, kBackgroundWidth, kBackgroundHeight, kBackgroundHeight, &background,
-                             error))
-            return false;
-    } else {
-        background = DefaultBackground();
-    }
-    files->push_back({"107.tga", TrueColourTga(background)});
-
-    // Photos: the user's fill the slots in order and repeat to fill all six.
-    std::vector<Picture> userPhotos;
+static bool MakePhotos(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
+    // The user's photos fill the slots in order and repeat to fill all six;
+    // each file is decoded once, then cropped to each slot's shape.
+    std::vector<Picture> sources;
     for (size_t i = 0; i < input.photoPaths.size(); ++i) {
-        Picture photo;
-        if (!LoadUserPicture(input.photoPaths[i], kPhotoSize, kPhotoSize, kPhotoSize, &photo, error)) return false;
-        userPhotos.push_back(photo);
+        Progress(input, "photo " + std::to_string(i + 1) + "/" + std::to_string(input.photoPaths.size()) + " " +
+                            BaseName(input.photoPaths[i]));
+        Picture source;
+        if (!DecodeUserPicture(input.photoPaths[i], kPhotoSize, kPhotoSize, &source, error)) return false;
+        sources.push_back(std::move(source));
     }
     for (int slot = 0; slot < kPhotoCount; ++slot) {
-        Picture photo;
-        if (userPhotos.empty())
-            photo = DefaultPhoto(slot);
-        else {
-            // Squashed slots get their picture cropped to the shown proportions and stretched.
-            const std::string& path = input.photoPaths[size_t(slot) % userPhotos.size()];
-            if (!LoadUserPicture(path, kPhotoSize, kPhotoSize, kPhotoSlotDrawnHeight[slot], &photo, error))
-                return false;
-        }
+        const Picture photo = sources.empty() ? DefaultPhoto(slot)
+                                              : CoverCrop(sources[size_t(slot) % sources.size()], kPhotoSize,
+                                                          kPhotoSize, kPhotoSlotDrawnHeight[slot]);
         files->push_back({IdName(kPhotoSlotResource[slot], ".tga"), TrueColourTga(photo)});
     }
+    return true;
+}
 
-    // Strips: fewer than ten lines repeat from the first to fill the scroll.
+static bool MakeStrips(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
+    // Fewer than ten lines repeat from the first to fill the scroll.
     std::vector<std::string> lines;
     if (!input.linesPath.empty()) {
         if (!ReadLines(input.linesPath, &lines, error)) return false;
@@ -76,6 +135,7 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
     Font* font = LoadFont(input.fontPath, error);
     if (!font) return false;
     for (int slot = 0; slot < kStripCount; ++slot) {
+        Progress(input, "lettering strip " + std::to_string(slot + 1) + "/" + std::to_string(kStripCount));
         std::vector<uint8_t> coverage;
         std::string why;
         const size_t line = size_t(slot) % lineCount;
@@ -90,6 +150,77 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
     }
     FreeFont(font);
     return true;
+}
+
+bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
+    files->clear();
+    if (input.photoPaths.size() > size_t(kPhotoCount)) {
+        *error = std::to_string(input.photoPaths.size()) + " photos given, at most " + std::to_string(kPhotoCount);
+        return false;
+    }
+    if (input.titleGiven) {
+        std::string why;
+        if (!CheckTitle(input.title, &why)) {
+            *error = "--title: " + why;
+            return false;
+        }
+    }
+    // The cheap checks first, so a bad title or tune does not wait for photos.
+    if (Makes(input, kPartTitle, input.titleGiven)) {
+        const std::string title = input.titleGiven ? input.title : kDefaultTitle;
+        files->push_back({"140.txt", std::vector<uint8_t>(title.begin(), title.end())});
+    }
+    if (Makes(input, kPartTune, !input.tunePath.empty()) && !MakeTune(input, files, error)) return false;
+    if (Makes(input, kPartMask, false)) files->push_back({"106.raw", PhotoMask()});
+    if (Makes(input, kPartBackground, !input.backgroundPath.empty())) {
+        Picture background;
+        if (!input.backgroundPath.empty()) {
+            Progress(input, "background " + BaseName(input.backgroundPath));
+            if (!LoadUserPicture(input.backgroundPath, kBackgroundWidth, kBackgroundHeight, kBackgroundHeight,
+                                 &background, error))
+                return false;
+        } else {
+            background = DefaultBackground();
+        }
+        files->push_back({"107.tga", TrueColourTga(background)});
+    }
+    if (Makes(input, kPartPhotos, !input.photoPaths.empty()) && !MakePhotos(input, files, error)) return false;
+    if (Makes(input, kPartLines, !input.linesPath.empty()) && !MakeStrips(input, files, error)) return false;
+    // A part made only because some of its files were missing fills just
+    // those: the slots still there keep what earlier runs put in them.
+    if (!input.reset) {
+        const bool named[kPartCount] = {!input.tunePath.empty(),       false,
+                                        !input.backgroundPath.empty(), !input.photoPaths.empty(),
+                                        !input.linesPath.empty(),      input.titleGiven};
+        std::vector<GreetingFile> needed;
+        for (GreetingFile& file : *files) {
+            int part = 0;
+            while (part < kPartCount) {
+                const std::vector<std::string> names = PartFiles(part);
+                if (std::find(names.begin(), names.end(), file.name) != names.end()) break;
+                ++part;
+            }
+            if (part < kPartCount && named[part])
+                needed.push_back(std::move(file));
+            else if (!FilePresent(input, file.name))
+                needed.push_back(std::move(file));
+        }
+        *files = std::move(needed);
+    }
+    return true;
+}
+
+std::string GreetingSummary(const std::string& outDir, const std::vector<std::string>& changed) {
+    std::string made, kept;
+    for (int part = 0; part < kPartCount; ++part) {
+        bool partChanged = false;
+        for (const std::string& name : PartFiles(part))
+            partChanged = partChanged || std::find(changed.begin(), changed.end(), name) != changed.end();
+        std::string& list = partChanged ? made : kept;
+        list += std::string(list.empty() ? "" : ", ") + PartName(part);
+    }
+    if (made.empty()) return outDir + ": nothing changed (kept " + kept + ")";
+    return outDir + ": changed " + made + (kept.empty() ? "" : "; kept " + kept);
 }
 
 static bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -109,7 +240,8 @@ static void RemoveFolder(const std::string& folder) {
     rmdir(folder.c_str());
 }
 
-bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error) {
+bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error,
+                   std::vector<std::string>* changed) {
     std::string folder = outDir;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     struct stat info;
@@ -148,6 +280,7 @@ bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& ou
             RemoveFolder(temporary);
             return false;
         }
+        if (changed) changed->push_back(file.name);
     }
     RemoveFolder(temporary);
     return true;

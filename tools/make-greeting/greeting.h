@@ -7,11 +7,15 @@
 //   107.tga       the background, 800 x 600 true colour, bottom row first
 //   120..125.tga  the six photos, 256 x 256 true colour
 //   126..135.tga  the ten strips of lettering, 5000 x 60 grey (131 colour-mapped)
+//   140.txt       the window title, UTF-8 without a newline, 1 to 200 bytes
 //
 // Call order (tools/make-greeting/main.cpp): build a GreetingInput from the
-// command line -> MakeGreeting fills a GreetingFiles (every byte in memory, or
-// false and a message naming the file and the problem) -> WriteGreeting puts
-// them into the data folder through a temporary folder beside it.
+// command line -> MakeGreeting fills a GreetingFiles list with the parts this
+// run makes (every byte in memory, or false and a message naming the file and
+// the problem) -> WriteGreeting puts them into the data folder through a
+// temporary folder beside it -> GreetingSummary says what changed. The data
+// folder itself is the greeting's state: parts a run does not name stay as
+// the earlier runs left them.
 // Determinism: with no user material every byte depends only on this source
 // (integer maths, a fixed-seed generator, and floating point limited to + - * /
 // and sqrt, which IEEE 754 defines exactly; sines come from StableSin below).
@@ -53,14 +57,33 @@ struct GreetingFile {
     std::vector<uint8_t> bytes;
 };
 
-// The user's material; every item is optional (empty: the built-in default).
+// The parts of a greeting; each run remakes only the parts its options name.
+enum GreetingPart : int { kPartTune, kPartMask, kPartBackground, kPartPhotos, kPartLines, kPartTitle, kPartCount };
+// The part's name in messages ("tune", "photos", ...) and its files.
+const char* PartName(int part);
+std::vector<std::string> PartFiles(int part);
+
+// The user's material; every item is optional. A part the input does not
+// name is kept as it is in keepFrom, or made from the built-in greeting when
+// it is missing there, when keepFrom is empty, or when reset is set.
 struct GreetingInput {
     std::string linesPath;
     std::vector<std::string> photoPaths;  // up to six
     std::string backgroundPath;
     std::string tunePath;
-    std::string fontPath;  // the TrueType font for the lettering
+    std::string title;  // the window title (given: titleGiven)
+    bool titleGiven = false;
+    bool reset = false;
+    std::string keepFrom;  // the data folder whose parts are kept
+    std::string fontPath;  // the first TrueType font of the lettering
+    // Called before each slow step with a short description; may be null.
+    void (*progress)(const std::string& step) = nullptr;
 };
+
+// The window title as resource 140 holds it: UTF-8, 1 to 200 bytes, no
+// control characters. False with a message.
+bool CheckTitle(const std::string& title, std::string* error);
+extern const char kDefaultTitle[];
 
 // An RGB picture with double channels 0..255, row 0 at the top.
 struct Picture {
@@ -89,21 +112,39 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
 Picture DefaultBackground();
 Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
 std::vector<uint8_t> PhotoMask();
-// Decodes a JPEG or PNG and cover-crops it to width x shownHeight, scaled to
-// width x height (pre-stretched when shownHeight < height). False with a message.
+// Decodes a JPEG, PNG, HEIC, WebP, TIFF or GIF upright (EXIF orientation),
+// shrunk while loading until its shorter side is the larger of width and
+// height. False with a message naming the file.
+bool DecodeUserPicture(const std::string& path, int width, int height, Picture* picture, std::string* error);
+// Cover-crops a picture around its centre to width x shownHeight and scales it
+// by area averaging to width x height (pre-stretched when shownHeight < height).
+Picture CoverCrop(const Picture& source, int width, int height, int shownHeight);
+// DecodeUserPicture, then CoverCrop. False with a message.
 bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
                      std::string* error);
 
 // ---- lettering (lettering.cpp)
 struct Font;
-// Reads a TrueType font; null with a message.
+// Reads the first TrueType font of the chain (the Latin face); the fallback
+// fonts (Noto, CJK, Symbola) open when a line needs them. Null with a message.
 Font* LoadFont(const std::string& path, std::string* error);
 void FreeFont(Font* font);
 // Splits UTF-8 text into code points; false at the first invalid byte.
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints);
-// Width in pixels of one line of lettering; false with a message when the font
-// lacks one of its characters.
+// Width in pixels of one line of lettering; false with a message naming the
+// first character no installed font has.
 bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error);
+// One glyph of a laid-out line: the character it stands for (index among the
+// line's code points), its pen position from the line's left end, and which
+// font of the chain drew it (0: the first font).
+struct LineGlyph {
+    size_t character;
+    double x;
+    int font;
+};
+// The glyphs of a UTF-8 line left to right as they are drawn (right-to-left
+// scripts reversed, mixed runs in bidirectional order). False with a message.
+bool LayOutLine(Font* font, const std::string& line, std::vector<LineGlyph>* glyphs, double* width, std::string* error);
 // The strip's 5000 x 60 coverage bytes, row 0 at the top, the line centred in
 // the slot's room. False with a message when it does not fit.
 bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint8_t>* coverage, std::string* error);
@@ -119,9 +160,16 @@ std::vector<uint8_t> DefaultTune();
 bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error);
 
 // ---- the whole set (greeting.cpp)
-// Every file of the data folder, in memory. False with a message naming the
-// file and the problem; nothing is written either way.
+// The files of every part the run makes (see GreetingInput), in memory.
+// False with a message naming the file and the problem; nothing is written
+// either way.
 bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error);
 // Writes the files into a temporary folder beside outDir, then moves each into
-// outDir (files whose bytes are unchanged are left alone). False with a message.
-bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error);
+// outDir (files whose bytes are unchanged are left alone; their names are
+// added to `changed` when it is given). False with a message.
+bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error,
+                   std::vector<std::string>* changed = nullptr);
+// The one line a successful run prints: the folder, the parts that changed
+// and those kept, e.g. "data: changed photos, title; kept tune, photo mask,
+// background, lines".
+std::string GreetingSummary(const std::string& outDir, const std::vector<std::string>& changed);

@@ -1,24 +1,33 @@
 // The ten strips of lettering: white text whose coverage is the grey level,
-// rendered from a TrueType font, one greeting line per strip.
-#include <cmath>
+// one greeting line per strip, in any language the installed fonts cover.
+//
+// A line goes through four steps: the bidirectional algorithm gives each
+// character its embedding level (Arabic and Hebrew run right to left inside
+// a left-to-right line and the other way round); each character gets the
+// first font of the chain that has it (DejaVu Sans Bold, then Debian's Noto
+// fonts, then Symbola for emoji and symbols); runs of one level, script and
+// font are shaped into positioned glyphs and laid out in visual order; the
+// glyph outlines are rasterised unhinted at their exact 1/64-pixel positions.
+// Everything is integer 26.6 maths and fixed font files, so the same line
+// gives the same bytes on every machine with the same Debian packages.
+#include <fribidi.h>  // the bidirectional algorithm: embedding levels
+#include <ft2build.h>
+#include FT_FREETYPE_H  // outlines and their rasteriser
+#include FT_OUTLINE_H   // moving an outline by a fraction of a pixel
+#include <hb.h>         // shaping: glyphs and their positions for a run of text
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/make-greeting/greeting.h"
 
-// stb_truetype rasterises the glyphs; kept static to this file.
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
-
 const int kStripSlotResource[kStripCount] = {135, 126, 127, 128, 129, 130, 131, 132, 133, 134};
 const int kStripSlotOffset[kStripCount] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
 
-// The letters' size: ascent to descent spans this many of the strip's 60 rows.
-static const float kPixelHeight = 56.0f;
+// The letters' size: the first font's ascent to descent spans this many of
+// the strip's 60 rows; every fallback font is drawn at the same em size.
+enum : int { kPixelHeight = 56 };
 // The baseline, in rows from the strip's top.
 static const int kBaseline = 46;
 
@@ -54,35 +63,46 @@ const char* const kDefaultLines[kStripCount] = {
     "the day, and see you both at the next big party!  \u2665",
 };
 
-struct Font {
+// The fallback fonts after the first one, in the order they are asked for a
+// character; a file that is missing is skipped (its characters are then
+// refused by name). A ".ttc" collection uses its first face.
+static const char* const kFallbackFonts[] = {
+    "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansHebrew-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansArmenian-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansGeorgian-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansBengali-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansTamil-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansThai-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansEthiopic-Bold.ttf",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    "/usr/share/fonts/truetype/noto/NotoSansSymbols-Bold.ttf",
+    "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+};
+
+// One font of the chain, opened on first use.
+struct FontFace {
+    std::string path;
+    bool opened;  // tried already
+    bool usable;
     std::vector<uint8_t> bytes;
-    stbtt_fontinfo info;
-    float scale;
+    FT_Face ftFace;
+    hb_blob_t* blob;
+    hb_face_t* hbFace;
+    hb_font_t* hbFont;
+};
+
+struct Font {
+    FT_Library library;
+    std::vector<FontFace> faces;  // faces[0]: the first font, always usable
+    int emSize64;                 // pixels per em in 1/64 pixel, the same for every face
 };
 
 int StripRoom(int slot) {
     const int gap = slot + 1 < kStripCount ? kStripSlotOffset[slot + 1] - kStripSlotOffset[slot] : kStripShownColumns;
     return gap < kStripShownColumns ? gap : kStripShownColumns;
-}
-
-Font* LoadFont(const std::string& path, std::string* error) {
-    Font* font = new Font{};
-    if (!ReadWholeFile(path, &font->bytes, error)) {
-        delete font;
-        return nullptr;
-    }
-    const int offset = stbtt_GetFontOffsetForIndex(font->bytes.data(), 0);
-    if (font->bytes.size() < 12 || offset < 0 || !stbtt_InitFont(&font->info, font->bytes.data(), offset)) {
-        *error = path + ": not a TrueType font";
-        delete font;
-        return nullptr;
-    }
-    font->scale = stbtt_ScaleForPixelHeight(&font->info, kPixelHeight);
-    return font;
-}
-
-void FreeFont(Font* font) {
-    delete font;
 }
 
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints) {
@@ -116,46 +136,262 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints) {
     return true;
 }
 
+// ---- helpers: fonts
+
 static std::string CodePointName(uint32_t codePoint) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
     return name;
 }
 
-// Each glyph with its pen position in pixels, measured with kerning.
-struct PlacedGlyph {
-    int glyph;
-    float x;
+// Opens a face of the chain from its file; false when it cannot be used.
+static bool OpenFace(Font* font, FontFace* face) {
+    if (face->opened) return face->usable;
+    face->opened = true;
+    std::string ignored;
+    if (!ReadWholeFile(face->path, &face->bytes, &ignored) || face->bytes.size() < 12) return false;
+    if (FT_New_Memory_Face(font->library, face->bytes.data(), FT_Long(face->bytes.size()), 0, &face->ftFace) != 0) {
+        face->ftFace = nullptr;
+        return false;
+    }
+    if (!FT_IS_SCALABLE(face->ftFace) || FT_Set_Char_Size(face->ftFace, 0, font->emSize64, 72, 72) != 0) return false;
+    face->blob = hb_blob_create(reinterpret_cast<const char*>(face->bytes.data()), unsigned(face->bytes.size()),
+                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    face->hbFace = hb_face_create(face->blob, 0);
+    face->hbFont = hb_font_create(face->hbFace);
+    // Positions come out in 1/64 pixel, unhinted: the design's own advances.
+    hb_font_set_scale(face->hbFont, font->emSize64, font->emSize64);
+    face->usable = true;
+    return true;
+}
+
+static void CloseFace(FontFace* face) {
+    if (face->hbFont) hb_font_destroy(face->hbFont);
+    if (face->hbFace) hb_face_destroy(face->hbFace);
+    if (face->blob) hb_blob_destroy(face->blob);
+    if (face->ftFace) FT_Done_Face(face->ftFace);
+}
+
+static bool FaceHas(Font* font, int index, uint32_t codePoint) {
+    FontFace& face = font->faces[size_t(index)];
+    return OpenFace(font, &face) && FT_Get_Char_Index(face.ftFace, codePoint) != 0;
+}
+
+// Characters that are drawn as nothing when a font lacks them (joiners,
+// variation selectors, direction marks, soft hyphen, tags).
+static bool IsDefaultIgnorable(uint32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+static bool IsMark(uint32_t c) {
+    const hb_unicode_general_category_t category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// ---- helpers: laying out a line
+
+// A run of characters with one embedding level, script and font.
+struct Run {
+    size_t start, length;
+    int level;
+    hb_script_t script;
+    int face;
 };
 
-static bool PlaceGlyphs(Font* font, const std::vector<uint32_t>& codePoints, std::vector<PlacedGlyph>* placed,
-                        float* width, std::string* error) {
-    placed->clear();
-    float pen = 0;
-    int previous = 0;
-    for (uint32_t codePoint : codePoints) {
-        if (codePoint == '\t') codePoint = ' ';
-        const int glyph = stbtt_FindGlyphIndex(&font->info, int(codePoint));
-        if (glyph == 0) {
-            *error = "the font has no letter " + CodePointName(codePoint);
+struct PlacedGlyph {
+    int face;
+    unsigned glyph;
+    int x64, y64;  // pen position plus the shaper's offsets, 1/64 pixel, y up
+    size_t cluster;
+};
+
+// Gives each character its font: the first face that has it; marks and
+// invisible characters stay with the character before them. False with a
+// message naming the first character no face has.
+static bool ChooseFaces(Font* font, const std::vector<uint32_t>& text, std::vector<int>* faces, std::string* error) {
+    faces->assign(text.size(), 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t c = text[i];
+        if (i > 0 && (IsDefaultIgnorable(c) || (IsMark(c) && FaceHas(font, (*faces)[i - 1], c)))) {
+            (*faces)[i] = (*faces)[i - 1];
+            continue;
+        }
+        int chosen = -1;
+        for (int f = 0; f < int(font->faces.size()) && chosen < 0; ++f)
+            if (FaceHas(font, f, c)) chosen = f;
+        if (chosen < 0 && IsDefaultIgnorable(c)) chosen = 0;
+        if (chosen < 0) {
+            *error = "no installed font has the character " + CodePointName(c);
             return false;
         }
-        if (previous) pen += font->scale * float(stbtt_GetGlyphKernAdvance(&font->info, previous, glyph));
-        placed->push_back({glyph, pen});
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&font->info, glyph, &advance, &bearing);
-        pen += font->scale * float(advance);
-        previous = glyph;
+        (*faces)[i] = chosen;
     }
-    *width = pen;
     return true;
+}
+
+// The script of each character; common ones (spaces, digits, punctuation)
+// and marks take the script around them.
+static std::vector<hb_script_t> Scripts(const std::vector<uint32_t>& text) {
+    std::vector<hb_script_t> scripts(text.size(), HB_SCRIPT_COMMON);
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const hb_script_t script = hb_unicode_script(unicode, text[i]);
+        if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) last = script;
+        scripts[i] = last;
+    }
+    hb_script_t next = HB_SCRIPT_LATIN;  // a line of only common characters
+    for (size_t i = text.size(); i-- > 0;) {
+        if (scripts[i] == HB_SCRIPT_COMMON)
+            scripts[i] = next;
+        else
+            next = scripts[i];
+    }
+    return scripts;
+}
+
+// The line's glyphs left to right with their positions, and its width in
+// 1/64 pixel. False with a message when a character has no font.
+static bool LayOut(Font* font, const std::vector<uint32_t>& text, std::vector<PlacedGlyph>* placed, int* width64,
+                   std::string* error) {
+    placed->clear();
+    *width64 = 0;
+    if (text.empty()) return true;
+    const FriBidiStrIndex count = FriBidiStrIndex(text.size());
+    std::vector<FriBidiCharType> types(text.size());
+    std::vector<FriBidiBracketType> brackets(text.size());
+    std::vector<FriBidiLevel> levels(text.size());
+    std::vector<FriBidiChar> characters(text.begin(), text.end());
+    fribidi_get_bidi_types(characters.data(), count, types.data());
+    fribidi_get_bracket_types(characters.data(), count, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;  // from the first strong character
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()) == 0) {
+        *error = "the text's direction cannot be worked out";
+        return false;
+    }
+    std::vector<int> faces;
+    if (!ChooseFaces(font, text, &faces, error)) return false;
+    const std::vector<hb_script_t> scripts = Scripts(text);
+
+    std::vector<Run> runs;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!runs.empty() && runs.back().level == levels[i] && runs.back().script == scripts[i] &&
+            runs.back().face == faces[i]) {
+            ++runs.back().length;
+        } else {
+            runs.push_back({i, 1, levels[i], scripts[i], faces[i]});
+        }
+    }
+    // Visual order: from the highest level down to the lowest odd one,
+    // reverse every stretch of runs at that level or higher.
+    int highest = 0, lowestOdd = 255;
+    for (const Run& run : runs) {
+        highest = std::max(highest, run.level);
+        if (run.level % 2) lowestOdd = std::min(lowestOdd, run.level);
+    }
+    for (int level = highest; level >= lowestOdd; --level)
+        for (size_t i = 0; i < runs.size();) {
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < runs.size() && runs[end].level >= level) ++end;
+            std::reverse(runs.begin() + long(i), runs.begin() + long(end));
+            i = end;
+        }
+
+    hb_buffer_t* buffer = hb_buffer_create();
+    int pen = 0;
+    for (const Run& run : runs) {
+        hb_buffer_clear_contents(buffer);
+        // The whole line as context, so letters join across run boundaries.
+        hb_buffer_add_utf32(buffer, text.data(), int(text.size()), unsigned(run.start), int(run.length));
+        hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, run.script);
+        hb_buffer_set_language(buffer, hb_language_from_string("en", -1));  // never the machine's locale
+        hb_shape(font->faces[size_t(run.face)].hbFont, buffer, nullptr, 0);
+        unsigned glyphCount = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyphCount);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &glyphCount);
+        for (unsigned g = 0; g < glyphCount; ++g) {
+            placed->push_back({run.face, infos[g].codepoint, pen + positions[g].x_offset, positions[g].y_offset,
+                               size_t(infos[g].cluster)});
+            pen += positions[g].x_advance;
+        }
+    }
+    hb_buffer_destroy(buffer);
+    *width64 = pen;
+    return true;
+}
+
+// ---- public functions
+
+Font* LoadFont(const std::string& path, std::string* error) {
+    Font* font = new Font{};
+    if (FT_Init_FreeType(&font->library) != 0) {
+        *error = "the font rasteriser cannot start";
+        delete font;
+        return nullptr;
+    }
+    font->faces.push_back(FontFace{path, false, false, {}, nullptr, nullptr, nullptr, nullptr});
+    for (const char* fallback : kFallbackFonts)
+        font->faces.push_back(FontFace{fallback, false, false, {}, nullptr, nullptr, nullptr, nullptr});
+    // The em size from the first font's ascent and descent, as the strips
+    // have always been measured.
+    FontFace& first = font->faces[0];
+    font->emSize64 = 64 * 64;  // for opening only: replaced below
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, &bytes, error)) {
+        FreeFont(font);
+        return nullptr;
+    }
+    if (!OpenFace(font, &first) || first.ftFace->ascender - first.ftFace->descender <= 0) {
+        *error = path + ": not a TrueType font";
+        FreeFont(font);
+        return nullptr;
+    }
+    const long span = long(first.ftFace->ascender) - long(first.ftFace->descender);
+    font->emSize64 = int((long(kPixelHeight) * 64 * first.ftFace->units_per_EM + span / 2) / span);
+    FT_Set_Char_Size(first.ftFace, 0, font->emSize64, 72, 72);
+    hb_font_set_scale(first.hbFont, font->emSize64, font->emSize64);
+    return font;
+}
+
+void FreeFont(Font* font) {
+    if (!font) return;
+    for (FontFace& face : font->faces) CloseFace(&face);
+    if (font->library) FT_Done_FreeType(font->library);
+    delete font;
 }
 
 bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error) {
     std::vector<PlacedGlyph> placed;
-    float pen = 0;
-    if (!PlaceGlyphs(font, codePoints, &placed, &pen, error)) return false;
-    *width = pen;
+    int width64 = 0;
+    if (!LayOut(font, codePoints, &placed, &width64, error)) return false;
+    *width = width64 / 64.0;
+    return true;
+}
+
+bool LayOutLine(Font* font, const std::string& line, std::vector<LineGlyph>* glyphs, double* width,
+                std::string* error) {
+    std::vector<uint32_t> codePoints;
+    if (!DecodeUtf8(line, &codePoints)) {
+        *error = "it is not valid UTF-8";
+        return false;
+    }
+    std::vector<PlacedGlyph> placed;
+    int width64 = 0;
+    if (!LayOut(font, codePoints, &placed, &width64, error)) return false;
+    glyphs->clear();
+    for (const PlacedGlyph& g : placed) glyphs->push_back({g.cluster, g.x64 / 64.0, g.face});
+    *width = width64 / 64.0;
     return true;
 }
 
@@ -166,38 +402,40 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
         *error = "it is not valid UTF-8";
         return false;
     }
+    for (uint32_t& c : codePoints)
+        if (c == '\t') c = ' ';
     std::vector<PlacedGlyph> placed;
-    float width = 0;
-    if (!PlaceGlyphs(font, codePoints, &placed, &width, error)) return false;
+    int width64 = 0;
+    if (!LayOut(font, codePoints, &placed, &width64, error)) return false;
     const int room = StripRoom(slot) - 2 * kStripMargin;
-    if (width > float(room)) {
-        *error = "it is " + std::to_string(int(std::ceil(width))) + " px wide, but its strip has room for " +
+    if (width64 > room * 64) {
+        *error = "it is " + std::to_string((width64 + 63) / 64) + " px wide, but its strip has room for " +
                  std::to_string(room) + " px";
         return false;
     }
     // Centred in the room, starting on a whole pixel so every strip of the
     // same text looks the same.
-    const float left = float(kStripMargin + int((float(room) - width) / 2));
-    std::vector<uint8_t> glyphBitmap;
+    const int left64 = 64 * (kStripMargin + (room * 64 - width64) / 128);
     for (const PlacedGlyph& g : placed) {
-        const float x = left + g.x;
-        const int whole = int(std::floor(x));
-        const float shift = x - float(whole);
-        int x0, y0, x1, y1;
-        stbtt_GetGlyphBitmapBoxSubpixel(&font->info, g.glyph, font->scale, font->scale, shift, 0, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0, h = y1 - y0;
-        if (w <= 0 || h <= 0) continue;
-        glyphBitmap.assign(size_t(w) * h, 0);
-        stbtt_MakeGlyphBitmapSubpixel(&font->info, glyphBitmap.data(), w, h, w, font->scale, font->scale, shift, 0,
-                                      g.glyph);
-        for (int row = 0; row < h; ++row) {
-            const int y = kBaseline + y0 + row;
+        FT_Face face = font->faces[size_t(g.face)].ftFace;
+        if (FT_Load_Glyph(face, g.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+        const int x64 = left64 + g.x64;
+        const int whole = x64 >= 0 ? x64 / 64 : -((63 - x64) / 64);
+        FT_Outline_Translate(&face->glyph->outline, x64 - whole * 64, g.y64);
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
+        const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
+        for (int row = 0; row < int(bitmap.rows); ++row) {
+            const int y = kBaseline - face->glyph->bitmap_top + row;
             if (y < 0 || y >= kStripHeight) continue;
-            for (int column = 0; column < w; ++column) {
-                const int sx = whole + x0 + column;
+            for (int column = 0; column < int(bitmap.width); ++column) {
+                const int sx = whole + face->glyph->bitmap_left + column;
                 if (sx < 0 || sx >= kStripShownColumns) continue;
-                uint8_t& out = (*coverage)[size_t(y) * kStripWidth + sx];
-                const int sum = out + glyphBitmap[size_t(row) * w + column];  // touching glyphs add up
+                uint8_t& out = (*coverage)[size_t(y) * kStripWidth + size_t(sx)];
+                const int sum =
+                    out + bitmap.buffer[size_t(row) * size_t(pitch) + size_t(column)];  // touching glyphs add up
                 out = uint8_t(sum > 255 ? 255 : sum);
             }
         }

@@ -1,5 +1,8 @@
-// make-greeting: writes the demo's data files (tune, pictures, lettering),
-// the built-in greeting or one made from the user's own material.
+// make-greeting: writes the demo's data files (tune, pictures, lettering,
+// title) from the user's own material, on top of the greeting already in the
+// data folder, or back to the built-in greeting with --reset.
+#include <unistd.h>  // isatty: progress only on a terminal
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,22 +23,37 @@
 #endif
 
 static const char kUsage[] =
-    "usage: make-greeting [--lines FILE] [--photo FILE]... [--background FILE] [--tune FILE.xm] [--out DIR]\n"
+    "usage: make-greeting [--lines FILE] [--photo FILE]... [--background FILE] [--tune FILE.xm] [--title TEXT]\n"
+    "                     [--reset] [--out DIR]\n"
     "  --lines FILE       up to ten lines of UTF-8 text for the scrolling strips (fewer repeat)\n"
-    "  --photo FILE       a JPEG or PNG photo, up to six times (fewer repeat)\n"
-    "  --background FILE  a JPEG or PNG picture for the background (800 x 600, cover-cropped)\n"
+    "  --photo FILE       a photo (JPEG, PNG, HEIC, WebP, TIFF, GIF), up to six times (fewer repeat)\n"
+    "  --background FILE  a picture for the background (800 x 600, cover-cropped)\n"
     "  --tune FILE.xm     an XM module to play instead of the built-in tune\n"
+    "  --title TEXT       the window title (UTF-8, at most 200 bytes)\n"
+    "  --reset            back to the built-in greeting first (exactly the committed files)\n"
     "  --out DIR          where to write the data files (default: " WOBIX_DATA_DIR
     ")\n"
 #ifdef WOBIX_HAVE_VIDEO
     "  --video OUT.mp4    then a video of the greeting [--seconds S] [--fps N] [--force]\n"
 #endif
     "  --web OUT.html     also the greeting as one web page (needs make web once)\n"
-    "With no options it writes the built-in greeting.\n";
+    "Each run changes only what its options name; the rest of the greeting in the\n"
+    "data folder stays as earlier runs left it (missing files get the built-in ones).\n";
 
 static int UsageError(const char* message, const char* argument) {
     std::fprintf(stderr, "make-greeting: %s%s\n%s", message, argument, kUsage);
     return 2;
+}
+
+// Progress on a terminal: one line rewritten in place, cleared at the end.
+static void ShowProgress(const std::string& step) {
+    std::fprintf(stderr, "\rmake-greeting: %-60.60s", step.c_str());
+    std::fflush(stderr);
+}
+
+static void ClearProgress() {
+    std::fprintf(stderr, "\r%75s\r", "");
+    std::fflush(stderr);
 }
 
 int main(int argc, char** argv) {
@@ -60,17 +78,25 @@ int main(int argc, char** argv) {
             continue;
         }
 #endif
+        if (!std::strcmp(option, "--reset")) {
+            input.reset = true;
+            continue;
+        }
         const bool takesValue = !std::strcmp(option, "--lines") || !std::strcmp(option, "--photo") ||
                                 !std::strcmp(option, "--background") || !std::strcmp(option, "--tune") ||
-                                !std::strcmp(option, "--out") || !std::strcmp(option, "--web");
+                                !std::strcmp(option, "--title") || !std::strcmp(option, "--out") ||
+                                !std::strcmp(option, "--web");
         if (!takesValue) return UsageError("unknown option ", option);
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError("a file is missing after ", option);
+        if (!std::strcmp(option, "--title") && i + 1 >= argc) return UsageError("a title is missing after ", option);
+        if (std::strcmp(option, "--title") && (i + 1 >= argc || argv[i + 1][0] == '\0'))
+            return UsageError("a file is missing after ", option);
         const char* value = argv[++i];
         bool repeated = false;
         if (!std::strcmp(option, "--lines")) repeated = linesGiven, linesGiven = true, input.linesPath = value;
         if (!std::strcmp(option, "--background"))
             repeated = backgroundGiven, backgroundGiven = true, input.backgroundPath = value;
         if (!std::strcmp(option, "--tune")) repeated = tuneGiven, tuneGiven = true, input.tunePath = value;
+        if (!std::strcmp(option, "--title")) repeated = input.titleGiven, input.titleGiven = true, input.title = value;
         if (!std::strcmp(option, "--out")) outDir = value;
         if (!std::strcmp(option, "--web")) repeated = !webPath.empty(), webPath = value;
         if (!std::strcmp(option, "--photo")) input.photoPaths.push_back(value);
@@ -81,27 +107,40 @@ int main(int argc, char** argv) {
                      int(kPhotoCount));
         return 1;
     }
+    while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
+    input.keepFrom = outDir;
 #ifdef WOBIX_HAVE_VIDEO
     video.dataFolder = outDir;
     if (int code = CheckVideoExitCode(video, "make-greeting")) return code;
 #endif
+    const bool terminal = isatty(2);
+    if (terminal) input.progress = ShowProgress;
     std::vector<GreetingFile> files;
+    std::vector<std::string> changed;
     std::string error;
     // The page to fill must be there before anything is made.
     if (!webPath.empty() && !CheckWebPageTemplate(WOBIX_WEB_PAGE, &error)) {
         std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
         return 1;
     }
-    if (!MakeGreeting(input, &files, &error) || !WriteGreeting(files, outDir, &error)) {
+    const bool made = MakeGreeting(input, &files, &error);
+    if (made && terminal) ShowProgress("writing " + outDir);
+    const bool written = made && WriteGreeting(files, outDir, &error, &changed);
+    if (terminal) ClearProgress();
+    if (!written) {
         std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
         return 1;
     }
+    std::printf("make-greeting: %s\n", GreetingSummary(outDir, changed).c_str());
     if (!webPath.empty() && !WriteWebPage(outDir, WOBIX_WEB_PAGE, webPath, &error)) {
         std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
         return 1;
     }
 #ifdef WOBIX_HAVE_VIDEO
-    if (!video.output.empty()) return RunVideo(video, "make-greeting");
+    if (!video.output.empty()) {
+        std::fflush(stdout);
+        return RunVideo(video, "make-greeting");
+    }
 #endif
     return 0;
 }

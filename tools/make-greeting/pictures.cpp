@@ -8,26 +8,24 @@
 // squashes (slot 1 to 192 rows, slot 6 to 165), a picture row spans fewer
 // display units, so the shape comes out stretched and the squash restores it.
 #include <algorithm>
-#include <cmath>  // sqrt and floor only: see greeting.h on determinism
+#include <cerrno>
+#include <cmath>  // sqrt, floor and ceil only: see greeting.h on determinism
+#include <cstdio>
+#include <cstring>
 
 #include "tools/make-greeting/greeting.h"
 
-// stb_image decodes the user's JPEG and PNG files; kept static to this file.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_MAX_DIMENSIONS 16384
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+// libvips decodes the user's pictures (JPEG, PNG, HEIC, WebP, TIFF, GIF),
+// shrinking while it loads and turning them upright by their EXIF orientation.
+#include <vips/vips.h>
 
 const int kPhotoSlotResource[kPhotoCount] = {121, 120, 122, 123, 124, 125};
 const int kPhotoSlotDrawnHeight[kPhotoCount] = {192, 256, 256, 256, 256, 165};
 
 static const double kPi = 3.14159265358979311600;
+// The largest user picture taken.
+enum : int { kLargestSide = 50000 };
+static const double kLargestPixels = 300e6;
 
 struct Colour {
     double r, g, b;
@@ -679,23 +677,114 @@ static void Resample1d(const double* in, int inCount, int inStride, double start
     }
 }
 
-bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
-                     std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) return false;
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
-        *error = path + ": " + (bytes.empty() ? "the file is empty" : "the file is too large");
+// libvips's warnings (a damaged tile, data cut short) would add lines to the
+// one error line; the failure itself comes back through VipsError.
+static void IgnoreVipsLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// Starts libvips once; false when it cannot start.
+static bool StartVips() {
+    static int started = 0;  // 0 not tried, 1 running, -1 failed
+    if (started == 0) {
+        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                          IgnoreVipsLog, nullptr);
+        started = VIPS_INIT("make-greeting") == 0 ? 1 : -1;
+        if (started == 1) {
+            vips_cache_set_max(0);  // every file is read once
+        }
+    }
+    return started == 1;
+}
+
+// libvips's last error as one short line: its first line, without the
+// loader's own name before the colon.
+static std::string VipsError() {
+    std::string text = vips_error_buffer();
+    vips_error_clear();
+    const size_t end = text.find('\n');
+    if (end != std::string::npos) text.erase(end);
+    const size_t colon = text.find(": ");  // "VipsJpeg: ...", "vipspng: ...": the loader's name
+    if (colon != std::string::npos && text.find(' ') == colon + 1) text.erase(0, colon + 2);
+    return text.empty() ? "unknown error" : text;
+}
+
+bool DecodeUserPicture(const std::string& path, int width, int height, Picture* picture, std::string* error) {
+    if (!StartVips()) {
+        *error = "the picture library cannot start";
         return false;
     }
-    int sourceWidth = 0, sourceHeight = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &sourceWidth, &sourceHeight, &channels, 3);
-    if (!pixels) {
-        *error = path + ": not a JPEG or PNG picture that can be decoded (" + stbi_failure_reason() + ")";
+    // The header alone first: the size and how the picture stands.
+    VipsImage* header = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!header) {
+        const std::string why = VipsError();
+        FILE* probe = std::fopen(path.c_str(), "rb");
+        if (!probe) {
+            *error = path + ": cannot open: " + std::strerror(errno);
+        } else {
+            std::fclose(probe);
+            *error = path + ": not a picture that can be decoded (JPEG, PNG, HEIC, WebP, TIFF or GIF): " + why;
+        }
         return false;
     }
-    std::vector<double> source(size_t(sourceWidth) * sourceHeight * 3);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = pixels[i];
-    stbi_image_free(pixels);
+    int sourceWidth = header->Xsize, sourceHeight = header->Ysize;
+    int orientation = 1;
+    if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) &&
+        vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) != 0)
+        orientation = 1;
+    g_object_unref(header);
+    // A sane limit well above any camera: a header claiming more would only
+    // make the run crawl through gigabytes.
+    if (sourceWidth > kLargestSide || sourceHeight > kLargestSide ||
+        double(sourceWidth) * double(sourceHeight) > kLargestPixels) {
+        *error = path + ": the picture is " + std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
+                 " pixels; at most " + std::to_string(kLargestSide) + " on a side and 300 megapixels are taken";
+        return false;
+    }
+    if (orientation >= 5 && orientation <= 8) std::swap(sourceWidth, sourceHeight);
+    // Shrink while loading, but keep the larger of the wanted width and
+    // height along the shorter side, so that any crop the slots take is
+    // still at least as large as what it becomes.
+    const int keep = std::max(width, height);
+    int thumbWidth = sourceWidth, thumbHeight = sourceHeight;
+    if (std::min(sourceWidth, sourceHeight) > keep) {
+        const double shrink = double(keep) / std::min(sourceWidth, sourceHeight);
+        thumbWidth = std::max(1, int(std::ceil(sourceWidth * shrink)));
+        thumbHeight = std::max(1, int(std::ceil(sourceHeight * shrink)));
+    }
+    VipsImage* thumb = nullptr;
+    if (vips_thumbnail(path.c_str(), &thumb, thumbWidth, "height", thumbHeight, "size", VIPS_SIZE_DOWN, "fail_on",
+                       VIPS_FAIL_ON_ERROR, nullptr) != 0) {
+        *error = path + ": not a picture that can be decoded (JPEG, PNG, HEIC, WebP, TIFF or GIF): " + VipsError();
+        return false;
+    }
+    // 8-bit sRGB, the first three bands (an alpha band is dropped, as the
+    // demo has no use for it).
+    VipsImage* rgb = nullptr;
+    VipsImage* three = nullptr;
+    VipsImage* bytes = nullptr;
+    bool ok = vips_colourspace(thumb, &rgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
+              vips_extract_band(rgb, &three, 0, "n", 3, nullptr) == 0 &&
+              vips_cast(three, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0;
+    size_t size = 0;
+    void* pixels = ok ? vips_image_write_to_memory(bytes, &size) : nullptr;
+    const int decodedWidth = bytes ? bytes->Xsize : 0, decodedHeight = bytes ? bytes->Ysize : 0;
+    for (VipsImage* image : {thumb, rgb, three, bytes})
+        if (image) g_object_unref(image);
+    if (!pixels || size != size_t(decodedWidth) * size_t(decodedHeight) * 3) {
+        g_free(pixels);
+        *error = path + ": not a picture that can be decoded (JPEG, PNG, HEIC, WebP, TIFF or GIF): " + VipsError();
+        return false;
+    }
+    picture->width = decodedWidth;
+    picture->height = decodedHeight;
+    picture->rgb.resize(size);
+    const uint8_t* from = static_cast<const uint8_t*>(pixels);
+    for (size_t i = 0; i < size; ++i) picture->rgb[i] = from[i];
+    g_free(pixels);
+    return true;
+}
+
+Picture CoverCrop(const Picture& source, int width, int height, int shownHeight) {
+    const int sourceWidth = source.width, sourceHeight = source.height;
     // Cover-crop to the shown proportions, centred.
     const double wanted = double(width) / shownHeight;
     double cropWidth = sourceWidth, cropHeight = sourceHeight;
@@ -704,14 +793,25 @@ bool LoadUserPicture(const std::string& path, int width, int height, int shownHe
     else
         cropHeight = cropWidth / wanted;
     const double cropLeft = (sourceWidth - cropWidth) / 2, cropTop = (sourceHeight - cropHeight) / 2;
-    // Rows first (each source column), then columns (each output row).
-    std::vector<double> columnsDone(size_t(sourceWidth) * height * 3);
-    for (int x = 0; x < sourceWidth; ++x)
-        Resample1d(&source[size_t(x) * 3], sourceHeight, sourceWidth * 3, cropTop, cropHeight,
-                   &columnsDone[size_t(x) * 3], height, sourceWidth * 3);
-    *picture = NewPicture(width, height);
+    // Rows first (each source column the crop touches), then columns (each
+    // output row).
+    const int firstColumn = std::max(0, int(std::floor(cropLeft)));
+    const int columns = std::min(sourceWidth, int(std::ceil(cropLeft + cropWidth)) + 1) - firstColumn;
+    std::vector<double> columnsDone(size_t(columns) * height * 3);
+    for (int x = 0; x < columns; ++x)
+        Resample1d(&source.rgb[size_t(firstColumn + x) * 3], sourceHeight, sourceWidth * 3, cropTop, cropHeight,
+                   &columnsDone[size_t(x) * 3], height, columns * 3);
+    Picture picture = NewPicture(width, height);
     for (int y = 0; y < height; ++y)
-        Resample1d(&columnsDone[size_t(y) * sourceWidth * 3], sourceWidth, 3, cropLeft, cropWidth,
-                   &picture->rgb[size_t(y) * width * 3], width, 3);
+        Resample1d(&columnsDone[size_t(y) * columns * 3], columns, 3, cropLeft - firstColumn, cropWidth,
+                   &picture.rgb[size_t(y) * width * 3], width, 3);
+    return picture;
+}
+
+bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
+                     std::string* error) {
+    Picture source;
+    if (!DecodeUserPicture(path, width, height, &source, error)) return false;
+    *picture = CoverCrop(source, width, height, shownHeight);
     return true;
 }
