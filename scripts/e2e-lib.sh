@@ -81,7 +81,11 @@ e2e_start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
-    Xvfb ":$n" -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client
+    # disconnects (every poll with xdotool or xwininfo), and a client that
+    # connects during the reset is dropped: the program then never shows a
+    # window. Measured: 13 of 900 quick connections dropped, 0 with -noreset.
+    Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do

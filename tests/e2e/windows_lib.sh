@@ -100,7 +100,11 @@ win_start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
-    Xvfb ":$n" -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp >"$WIN_DIR/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client
+    # disconnects (every poll with xdotool or xwininfo), and a client that
+    # connects during the reset is dropped: the program then never shows a
+    # window. Measured: 13 of 900 quick connections dropped, 0 with -noreset.
+    Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 "${size}x24" -nolisten tcp >"$WIN_DIR/xvfb.log" 2>&1 &
     WIN_XVFB_PID=$!
     for i in $(seq 1 100); do
       kill -0 "$WIN_XVFB_PID" 2>/dev/null || break  # lost the race for :n
