@@ -26,7 +26,7 @@ run: build
 preview: build
 	@scripts/preview $(BUILD)/wobix
 
-test: build
+test: deps
 	@scripts/test-all
 
 bench: build

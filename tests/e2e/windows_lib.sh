@@ -12,7 +12,8 @@
 #                                  -auth file; exports DISPLAY, XAUTHORITY
 #   win_start_pulse                PulseAudio with a null sink "t" under the
 #                                  test's own runtime directory; records its
-#                                  monitor to $WIN_DIR/capture.wav
+#                                  monitor to $WIN_DIR/capture.wav; from then
+#                                  on the sound path runs at a raised priority
 #   win_stop_pulse                 stops the recording and the server
 #   win_run EXE [ARGS]             starts the program under Wine in the
 #                                  background ($WIN_PID; output in
@@ -122,9 +123,17 @@ win_start_xvfb() {
   win_fail "no free X display between :90 and :250"
 }
 
+# The sound path (the server, the recorder and the program) runs at a raised
+# priority where this shell may give one (root or CAP_SYS_NICE). The demo asks
+# Windows for a time-critical mixing thread, which Wine cannot grant on Linux:
+# with the cores busy with other work the server then starved and the
+# recording had gaps (5 of 35 quarter seconds matched at a load of 12 on two
+# cores) while the program was right.
+WIN_NICE=()
 win_start_pulse() {
   unset PULSE_SERVER
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  if nice -n -10 true 2>/dev/null; then WIN_NICE=(nice -n -10); fi
+  "${WIN_NICE[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     -L "module-null-sink sink_name=t" -L module-native-protocol-unix >"$WIN_DIR/pulse.log" 2>&1 &
   WIN_PULSE_PID=$!
   local i
@@ -134,7 +143,7 @@ win_start_pulse() {
     sleep 0.05
   done
   pactl info >/dev/null 2>&1 || win_fail "PulseAudio does not answer"
-  parec -d t.monitor --file-format=wav "$WIN_DIR/capture.wav" >"$WIN_DIR/parec.log" 2>&1 &
+  "${WIN_NICE[@]}" parec -d t.monitor --file-format=wav "$WIN_DIR/capture.wav" >"$WIN_DIR/parec.log" 2>&1 &
   WIN_PAREC_PID=$!
 }
 
@@ -155,7 +164,7 @@ win_run() {
   local exe=$1
   shift
   # A file, not a pipe: Wine keeps a pipe open for seconds after the exit.
-  timeout -k 2 "${WIN_LIMIT:-90}" wine "$exe" "$@" >"$WIN_DIR/run.out" 2>&1 &
+  timeout -k 2 "${WIN_LIMIT:-90}" "${WIN_NICE[@]}" wine "$exe" "$@" >"$WIN_DIR/run.out" 2>&1 &
   WIN_PID=$!
 }
 
