@@ -164,7 +164,9 @@ win_run() {
   local exe=$1
   shift
   # A file, not a pipe: Wine keeps a pipe open for seconds after the exit.
-  timeout -k 2 "${WIN_LIMIT:-90}" "${WIN_NICE[@]}" wine "$exe" "$@" >"$WIN_DIR/run.out" 2>&1 &
+  # The limit only ends a program that a killed script left behind: as long
+  # as the test may run (ctest TIMEOUT 180), never shorter than a slow run.
+  timeout -k 2 "${WIN_LIMIT:-180}" "${WIN_NICE[@]}" wine "$exe" "$@" >"$WIN_DIR/run.out" 2>&1 &
   WIN_PID=$!
 }
 
