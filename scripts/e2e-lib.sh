@@ -168,12 +168,22 @@ e2e_key() { xdotool key "$1" 2>/dev/null; }
 
 e2e_shot() {
   local xwd="$E2E_DIR/shot.$$.xwd"
-  xwd -root -silent >"$xwd"
+  e2e_grab "$xwd"
   convert "xwd:$xwd" "$1"
   rm -f "$xwd"
 }
 
-e2e_grab() { xwd -root -silent >"$1"; }
+# xwd -root asks about every window on the screen; one that closes meanwhile
+# (the question box, a window being replaced) fails it with BadWindow: the
+# shot is taken again.
+e2e_grab() {
+  local i
+  for i in 1 2 3 4 5; do
+    xwd -root -silent >"$1" 2>"$E2E_DIR/xwd.err" && return 0
+    sleep 0.05
+  done
+  e2e_fail "xwd: $(head -n 1 "$E2E_DIR/xwd.err")"
+}
 
 # Reads an XWD screenshot (ZPixmap, 24 or 32 bits per pixel, as xwd writes
 # for Xvfb's TrueColor screen); pixel(x, y) gives (r, g, b).
@@ -227,13 +237,13 @@ e2e_grab_for() {
   demo=$(pgrep -P "$E2E_PID" | head -n 1) || true
   previous=$(printf '%s-%03d.xwd' "$prefix" 0)
   [ -n "$demo" ] && kill -STOP "$demo" 2>/dev/null
-  xwd -root -silent >"$previous"
+  e2e_grab "$previous"
   while [ "$count" -lt "$max" ] && { [ -z "$until" ] || [ "$(date +%s%N)" -lt "$until" ]; }; do
     [ -n "$demo" ] && kill -CONT "$demo" 2>/dev/null
     sleep 0.05
     [ -n "$demo" ] && kill -STOP "$demo" 2>/dev/null
     shot=$(printf '%s-%03d.xwd' "$prefix" $((count + 1)))
-    xwd -root -silent >"$shot"
+    e2e_grab "$shot"
     if [ -z "$until" ]; then
       waited=$((waited + 1))
       if cmp -s "$shot" "$previous" && [ "$waited" -lt 600 ]; then continue; fi

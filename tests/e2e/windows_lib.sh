@@ -207,7 +207,17 @@ win_answer() {
 
 win_key() { xdotool key "$1"; }
 
-win_grab() { xwd -root -silent >"$1"; }
+# xwd -root asks about every window on the screen; one that closes meanwhile
+# (the question box, a window Wine replaces) fails it with BadWindow: the
+# shot is taken again.
+win_grab() {
+  local i
+  for i in 1 2 3 4 5; do
+    xwd -root -silent >"$1" 2>"$WIN_DIR/xwd.err" && return 0
+    sleep 0.05
+  done
+  win_fail "xwd: $(head -n 1 "$WIN_DIR/xwd.err")"
+}
 
 win_wait_exit() {
   local seconds=${1:-10} i
