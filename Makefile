@@ -26,8 +26,9 @@ run: build
 preview: build
 	@scripts/preview $(BUILD)/wobix
 
-# The browser tests need emscripten and Chromium before the build is configured.
-test: web-deps build
+# The browser tests need emscripten and Chromium before the build is configured
+# (scripts/test-all configures and builds).
+test: web-deps
 	@scripts/test-all
 
 bench: build

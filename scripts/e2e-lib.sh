@@ -11,7 +11,8 @@
 #                                  software GL, SDL_VIDEODRIVER=x11 and the
 #                                  dummy audio driver (set SDL_AUDIODRIVER
 #                                  first to change it), under timeout -k
-#                                  ($E2E_LIMIT s, default 60); $E2E_PID,
+#                                  ($E2E_LIMIT s, default 120: the shell
+#                                  tests' own limit); $E2E_PID,
 #                                  output in $E2E_DIR/demo.out and demo.err
 #   e2e_find_window TITLE [SECS]   prints the X id of the first window whose
 #                                  title is exactly TITLE (xwininfo; finds the
@@ -29,9 +30,12 @@
 #   e2e_lit FILE.xwd               prints the per cent (0..100) of a grid of
 #                                  pixels (every 8th column and row) that are
 #                                  not black
-#   e2e_grab_for SECS PREFIX [MAX] raw screenshots as fast as they come for
-#                                  SECS seconds, at most MAX (default 30):
-#                                  PREFIX-001.xwd, ...; prints how many
+#   e2e_grab_for SECS PREFIX [MAX] raw screenshots, the demo stopped during
+#                                  each and running 50 ms between them, for
+#                                  SECS seconds from its window's first
+#                                  drawing, at most MAX (default 30):
+#                                  PREFIX-000.xwd (the one before), -001 ...;
+#                                  prints how many
 #   e2e_loading_steps FILE.xwd...  on an 800 x 600 screen with the window at
 #                                  (0, 0): one line per file, the loading
 #                                  step 0..21 that the frame shows, or "none"
@@ -81,9 +85,13 @@ e2e_start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
+    # -noreset: by default the server resets whenever its last client
+    # disconnects (every poll with xdotool or xwininfo), and a client that
+    # connects during the reset is dropped: the program then never shows a
+    # window. Measured: 13 of 900 quick connections dropped, 0 with -noreset.
     # E2E_XVFB_ARGS: more server options, e.g. "-extension GLX" for a display without OpenGL.
     # shellcheck disable=SC2086
-    Xvfb ":$n" -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp ${E2E_XVFB_ARGS:-} >"$E2E_DIR/xvfb.log" 2>&1 &
+    Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 "${size}x24" -nolisten tcp ${E2E_XVFB_ARGS:-} >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do
@@ -101,11 +109,15 @@ e2e_start_xvfb() {
   e2e_fail "no free X display between :50 and :250"
 }
 
+# The demo's time limit only ends one that a killed script left behind: it is
+# as long as the test may run (its ctest TIMEOUT). A shorter one ended the
+# demo in the middle of a test that a busy machine made slow ("another key
+# ended the demo" after a minute).
 e2e_run_demo() {
   local binary=$1
   shift
   LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" \
-    timeout -k 2 "${E2E_LIMIT:-60}" "$binary" "$@" >"$E2E_DIR/demo.out" 2>"$E2E_DIR/demo.err" &
+    timeout -k 2 "${E2E_LIMIT:-120}" "$binary" "$@" >"$E2E_DIR/demo.out" 2>"$E2E_DIR/demo.err" &
   E2E_PID=$!
   # A new client connecting while another one does can be dropped by Xvfb:
   # let the demo connect before anyone else does.
@@ -158,12 +170,22 @@ e2e_key() { xdotool key "$1" 2>/dev/null; }
 
 e2e_shot() {
   local xwd="$E2E_DIR/shot.$$.xwd"
-  xwd -root -silent >"$xwd"
+  e2e_grab "$xwd"
   convert "xwd:$xwd" "$1"
   rm -f "$xwd"
 }
 
-e2e_grab() { xwd -root -silent >"$1"; }
+# xwd -root asks about every window on the screen; one that closes meanwhile
+# (the question box, a window being replaced) fails it with BadWindow: the
+# shot is taken again.
+e2e_grab() {
+  local i
+  for i in 1 2 3 4 5; do
+    xwd -root -silent >"$1" 2>"$E2E_DIR/xwd.err" && return 0
+    sleep 0.05
+  done
+  e2e_fail "xwd: $(head -n 1 "$E2E_DIR/xwd.err")"
+}
 
 # Reads an XWD screenshot (ZPixmap, 24 or 32 bits per pixel, as xwd writes
 # for Xvfb's TrueColor screen); pixel(x, y) gives (r, g, b).
@@ -207,13 +229,32 @@ print(int(100 * sum(pixel(x, y) != (0, 0, 0) for x, y in points) / len(points)))
 ' "$1"
 }
 
+# The demo (under timeout) is stopped while each shot is taken and runs 50 ms
+# between shots, and the SECS count from the window's first drawing (the
+# first shot that differs from the one before it, waited for up to 30 s): on
+# a busy machine a shot takes long and the first frame comes late, and a demo
+# running on meanwhile passed its whole loading unseen.
 e2e_grab_for() {
-  local until count=0
-  until=$(($(date +%s%N) + ${1%.*} * 1000000000))
-  while [ "$(date +%s%N)" -lt "$until" ] && [ "$count" -lt "${3:-30}" ]; do
+  local prefix=$2 max=${3:-30} demo until="" count=0 waited=0 shot previous
+  demo=$(pgrep -P "$E2E_PID" | head -n 1) || true
+  previous=$(printf '%s-%03d.xwd' "$prefix" 0)
+  [ -n "$demo" ] && kill -STOP "$demo" 2>/dev/null
+  e2e_grab "$previous"
+  while [ "$count" -lt "$max" ] && { [ -z "$until" ] || [ "$(date +%s%N)" -lt "$until" ]; }; do
+    [ -n "$demo" ] && kill -CONT "$demo" 2>/dev/null
+    sleep 0.05
+    [ -n "$demo" ] && kill -STOP "$demo" 2>/dev/null
+    shot=$(printf '%s-%03d.xwd' "$prefix" $((count + 1)))
+    e2e_grab "$shot"
+    if [ -z "$until" ]; then
+      waited=$((waited + 1))
+      if cmp -s "$shot" "$previous" && [ "$waited" -lt 600 ]; then continue; fi
+      until=$(($(date +%s%N) + ${1%.*} * 1000000000))
+    fi
     count=$((count + 1))
-    xwd -root -silent >"$(printf '%s-%03d.xwd' "$2" "$count")"
+    previous=$shot
   done
+  [ -n "$demo" ] && kill -CONT "$demo" 2>/dev/null
   echo "$count"
 }
 

@@ -11,6 +11,13 @@ e2e_start_xvfb 800x600
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_DIR/audio.raw"
 e2e_run_demo "$1"
 e2e_answer no
+# The music starts after the loading, which a busy machine makes late: the
+# six seconds count from the device's opening (the driver makes its file).
+for _ in $(seq 1 900); do
+  [ -e "$E2E_DIR/audio.raw" ] || ! e2e_alive && break
+  sleep 0.1
+done
+[ -e "$E2E_DIR/audio.raw" ] || e2e_fail "the audio device was not opened"
 sleep 6
 e2e_alive || e2e_fail "the demo ended on its own"
 e2e_key Escape

@@ -11,7 +11,7 @@ source_dir=$2
 . "$source_dir/scripts/e2e-lib.sh"
 e2e_begin
 e2e_start_xvfb 800x600
-E2E_LIMIT=90 e2e_run_demo "$demo"
+E2E_LIMIT=180 e2e_run_demo "$demo"
 e2e_answer yes
 
 # Wait for the first scene frame: neither the question nor a loading frame,

@@ -17,7 +17,11 @@ read -r x y w h < <(e2e_geometry "$window")
 echo "ok: full screen with the loading bar (steps ${steps[*]})"
 sleep 1
 e2e_alive || e2e_fail "the demo ended by itself"
-kill -TERM "$E2E_PID"  # timeout passes it on to the demo
+# To the demo itself: timeout would pass it on but then kill the demo 2 s
+# later (-k 2), and a busy machine takes longer to restore the screen.
+demo=$(pgrep -P "$E2E_PID" | head -n 1) || true
+[ -n "$demo" ] || e2e_fail "the demo is not running"
+kill -TERM "$demo"
 e2e_wait_exit
 [ "$E2E_CODE" = 0 ] || e2e_fail "SIGTERM: exit code $E2E_CODE, expected 0"
 if xwininfo -root -tree | grep -q '"Happy Birthday 2 Zelmor and Gulve!"'; then e2e_fail "the window is left"; fi

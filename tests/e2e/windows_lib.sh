@@ -12,7 +12,8 @@
 #                                  -auth file; exports DISPLAY, XAUTHORITY
 #   win_start_pulse                PulseAudio with a null sink "t" under the
 #                                  test's own runtime directory; records its
-#                                  monitor to $WIN_DIR/capture.wav
+#                                  monitor to $WIN_DIR/capture.wav; from then
+#                                  on the sound path runs at a raised priority
 #   win_stop_pulse                 stops the recording and the server
 #   win_run EXE [ARGS]             starts the program under Wine in the
 #                                  background ($WIN_PID; output in
@@ -100,7 +101,11 @@ win_start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
-    Xvfb ":$n" -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp >"$WIN_DIR/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client
+    # disconnects (every poll with xdotool or xwininfo), and a client that
+    # connects during the reset is dropped: the program then never shows a
+    # window. Measured: 13 of 900 quick connections dropped, 0 with -noreset.
+    Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 "${size}x24" -nolisten tcp >"$WIN_DIR/xvfb.log" 2>&1 &
     WIN_XVFB_PID=$!
     for i in $(seq 1 100); do
       kill -0 "$WIN_XVFB_PID" 2>/dev/null || break  # lost the race for :n
@@ -118,9 +123,17 @@ win_start_xvfb() {
   win_fail "no free X display between :90 and :250"
 }
 
+# The sound path (the server, the recorder and the program) runs at a raised
+# priority where this shell may give one (root or CAP_SYS_NICE). The demo asks
+# Windows for a time-critical mixing thread, which Wine cannot grant on Linux:
+# with the cores busy with other work the server then starved and the
+# recording had gaps (5 of 35 quarter seconds matched at a load of 12 on two
+# cores) while the program was right.
+WIN_NICE=()
 win_start_pulse() {
   unset PULSE_SERVER
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  if nice -n -10 true 2>/dev/null; then WIN_NICE=(nice -n -10); fi
+  "${WIN_NICE[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     -L "module-null-sink sink_name=t" -L module-native-protocol-unix >"$WIN_DIR/pulse.log" 2>&1 &
   WIN_PULSE_PID=$!
   local i
@@ -130,7 +143,7 @@ win_start_pulse() {
     sleep 0.05
   done
   pactl info >/dev/null 2>&1 || win_fail "PulseAudio does not answer"
-  parec -d t.monitor --file-format=wav "$WIN_DIR/capture.wav" >"$WIN_DIR/parec.log" 2>&1 &
+  "${WIN_NICE[@]}" parec -d t.monitor --file-format=wav "$WIN_DIR/capture.wav" >"$WIN_DIR/parec.log" 2>&1 &
   WIN_PAREC_PID=$!
 }
 
@@ -151,7 +164,9 @@ win_run() {
   local exe=$1
   shift
   # A file, not a pipe: Wine keeps a pipe open for seconds after the exit.
-  timeout -k 2 "${WIN_LIMIT:-90}" wine "$exe" "$@" >"$WIN_DIR/run.out" 2>&1 &
+  # The limit only ends a program that a killed script left behind: as long
+  # as the test may run (ctest TIMEOUT 180), never shorter than a slow run.
+  timeout -k 2 "${WIN_LIMIT:-180}" "${WIN_NICE[@]}" wine "$exe" "$@" >"$WIN_DIR/run.out" 2>&1 &
   WIN_PID=$!
 }
 
@@ -192,7 +207,17 @@ win_answer() {
 
 win_key() { xdotool key "$1"; }
 
-win_grab() { xwd -root -silent >"$1"; }
+# xwd -root asks about every window on the screen; one that closes meanwhile
+# (the question box, a window Wine replaces) fails it with BadWindow: the
+# shot is taken again.
+win_grab() {
+  local i
+  for i in 1 2 3 4 5; do
+    xwd -root -silent >"$1" 2>"$WIN_DIR/xwd.err" && return 0
+    sleep 0.05
+  done
+  win_fail "xwd: $(head -n 1 "$WIN_DIR/xwd.err")"
+}
 
 win_wait_exit() {
   local seconds=${1:-10} i
