@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine.h"  // XmTick, the tick the song end watcher wraps
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "music/music.h"                 // LoadSong, FreeSong
@@ -150,7 +151,7 @@ static bool RenderSound(const VideoRequest& request, const std::string& wavPath,
         *error = "cannot open the offline sound output";
         return false;
     }
-    WatchSongEnd(song, int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000);
+    WatchSongEnd(song, XmTick, int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000, 0, SongStart{-1, 0, 0});
     if (!StartPlayback(song)) {
         FreeSong(song);
         CloseOutput();
