@@ -608,7 +608,7 @@ TEST_F(Tool, StartsWithoutSdlOrSndfile) {
     ToolRun needed = Xm("-d", "readelf");
     ASSERT_EQ(needed.code, 0) << needed.err;
     ASSERT_NE(needed.out.find("(NEEDED)"), std::string::npos) << needed.out;
-    for (const char* library : {"libSDL2", "libsndfile", "libFLAC", "libvorbis", "libX11", "libGL"}) {
+    for (const char* library : {"libSDL2", "libsndfile", "libFLAC", "libvorbis", "libopus", "libmpg123"}) {
         SCOPED_TRACE(library);
         EXPECT_EQ(needed.out.find(library), std::string::npos) << needed.out;
     }
