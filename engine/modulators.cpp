@@ -15,9 +15,39 @@ constexpr double kAutoVibratoPi = (double)3.141592f;
 
 // Helpers --------------------------------------------------------------------
 
-// |sin| of a phase -32..31 (64 steps a period) scaled to 0..255.
+// |sin| of a phase -32..31 (64 steps a period) scaled to 0..255. Each value
+// is computed once, with the same expression, and kept: a table, not a call
+// per channel and tick.
 static int32_t SineValue(int32_t phase) {
-    return (int32_t)(std::fabs(std::sin((double)phase * 2.0 * kWaveformPi / 64.0)) * 256.0);
+    struct Table {
+        int32_t values[64];
+    };
+    static const Table table = [] {
+        Table made = {};
+        for (int32_t i = 0; i < 64; i++)
+            made.values[i] = (int32_t)(std::fabs(std::sin((double)(i - 32) * 2.0 * kWaveformPi / 64.0)) * 256.0);
+        return made;
+    }();
+    if (phase < -32 || phase > 31)
+        return (int32_t)(std::fabs(std::sin((double)phase * 2.0 * kWaveformPi / 64.0)) * 256.0);
+    return table.values[phase + 32];
+}
+
+// The auto-vibrato's sine at a position 0..255, scaled to -64..64: kept in a
+// table as SineValue's.
+static int32_t AutoVibratoSine(int32_t position) {
+    struct Table {
+        int32_t values[256];
+    };
+    static const Table table = [] {
+        Table made = {};
+        for (int32_t i = 0; i < 256; i++)
+            made.values[i] = (int32_t)(std::sin((double)i * 2.0 * kAutoVibratoPi / 256.0) * 64.0);
+        return made;
+    }();
+    if (position < 0 || position > 255)
+        return (int32_t)(std::sin((double)position * 2.0 * kAutoVibratoPi / 256.0) * 64.0);
+    return table.values[position];
 }
 
 // One phase step of vibrato or tremolo: 8-bit signed, folded back into -32..31.
@@ -113,7 +143,7 @@ int32_t AutoVibratoValue(uint8_t vibratoType, int32_t position) {
         case 3:
             return (128 - ((384 - position) % 256)) >> 1;
         default:  // 0, and the sine also for types above 3, which have no waveform of their own
-            return (int32_t)(std::sin((double)position * 2.0 * kAutoVibratoPi / 256.0) * 64.0);
+            return AutoVibratoSine(position);
     }
 }
 

@@ -18,6 +18,16 @@ constexpr int64_t kAmigaClock = 14317056;
 
 static std::atomic<uint32_t> mutedChannels{0};  // any thread writes, UpdateVoice reads
 
+// The linear table's last frequencies, by exponent step (most voices keep
+// their pitch from tick to tick): the value the power gave, without the call.
+// Each thread that runs the engine has its own.
+struct RememberedFrequency {
+    bool known;
+    int64_t steps;  // 4608 - period + periodOffset
+    double frequency;
+};
+static thread_local RememberedFrequency rememberedFrequencies[64];
+
 // Helpers --------------------------------------------------------------------
 
 // A voice that sounds nothing until the channel updates it again; position,
@@ -132,8 +142,13 @@ int64_t VoiceFrequency(const Song* song, int32_t period, int32_t periodOffset, i
     const int64_t maximum = (int64_t)(outputRate > 0 ? outputRate : 1) * ((int64_t)1 << 31) - 1;
     int64_t frequency;
     if (song->flags & 1) {
-        double exponent = (double)(4608 - (int64_t)period + periodOffset) / 768.0;
-        double f = 8363.0 * std::pow(2.0, exponent);
+        const int64_t steps = 4608 - (int64_t)period + periodOffset;
+        RememberedFrequency& remembered = rememberedFrequencies[uint64_t(steps) % 64];
+        if (!remembered.known || remembered.steps != steps) {
+            double exponent = (double)steps / 768.0;
+            remembered = RememberedFrequency{true, steps, 8363.0 * std::pow(2.0, exponent)};
+        }
+        double f = remembered.frequency;
         frequency = f >= (double)maximum ? maximum : (int64_t)f;
     } else {
         int64_t sum = (int64_t)period + periodOffset;

@@ -4,7 +4,8 @@
 // header, usage and file errors, the render equal to the demo's threaded
 // playback, play captured through SDL's disk audio driver, seek, start and
 // repeat, mute and solo, gain and stereo, safe outputs, several files, FLAC
-// and OGG, and play without an audio device.
+// and OGG, play without an audio device, and the tool without SDL and
+// libsndfile (loaded only when play or a FLAC/OGG output needs them).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -598,6 +599,71 @@ TEST_F(Tool, PlayWithoutAnAudioDeviceSaysSo) {
     EXPECT_NE(run.err.find("22050 Hz"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("render"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// The libraries the tool loads only when a command needs them: SDL (play)
+// and libsndfile (FLAC and OGG output). They must not be in the tool's list
+// of libraries to load at start-up (read from its dynamic section).
+TEST_F(Tool, StartsWithoutSdlOrSndfile) {
+    ToolRun needed = Xm("-d", "readelf");
+    ASSERT_EQ(needed.code, 0) << needed.err;
+    ASSERT_NE(needed.out.find("(NEEDED)"), std::string::npos) << needed.out;
+    for (const char* library : {"libSDL2", "libsndfile", "libFLAC", "libvorbis", "libopus", "libmpg123"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(needed.out.find(library), std::string::npos) << needed.out;
+    }
+}
+
+// With SDL and libsndfile hidden (in a private mount namespace, /dev/null
+// over each library's file), info and WAV output work as ever, and play and
+// FLAC/OGG output say in one line what is missing.
+TEST_F(Tool, WorksWithTheLibrariesMissing) {
+    std::string module = Module("song.xm", TinyModule(4, {0}, 1, {}));
+    WriteFile(Path("hide.sh"), [] {
+        const std::string script =
+            "for name in libSDL2-2.0.so.0 libsndfile.so.1; do\n"
+            "  for file in $(ldconfig -p | awk -v n=\"$name\" '$1 == n {print $NF}'); do\n"
+            "    mount --bind /dev/null \"$(readlink -f \"$file\")\" || exit 97\n"
+            "  done\n"
+            "done\n"
+            "exec \"$@\"\n";
+        return std::vector<uint8_t>(script.begin(), script.end());
+    }());
+    const std::string hidden = "unshare -m sh '" + Path("hide.sh") + "'";
+    if (std::system((hidden + " true 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no private mount namespace here (needs root)";
+    const bool encoder = Xm("--version").out.find("flac") != std::string::npos;
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int code;
+        const char* says;    // on stderr, or in the output for info
+        const char* output;  // a file that must exist afterwards ("" none)
+    };
+    const Case cases[] = {
+        {"info", "info '" + module + "'", 0, "\"durationSeconds\"", ""},
+        {"renderWav", "render '" + module + "' -o '" + Path("song.wav") + "'", 0, "song.wav: 0:00", "song.wav"},
+        {"renderFlac", "render '" + module + "' -o '" + Path("song.flac") + "'", encoder ? 1 : 2,
+         encoder ? "libsndfile.so.1, which cannot be loaded" : "WAV only", ""},
+        {"renderOgg", "render '" + module + "' -o '" + Path("song.ogg") + "'", encoder ? 1 : 2,
+         encoder ? "libsndfile.so.1, which cannot be loaded" : "WAV only", ""},
+        {"play", "play '" + module + "'", 1, "no audio device found", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = Xm(c.arguments, hidden);
+        if (run.err.find("needs an audio back end") != std::string::npos) continue;  // a build without play
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+        if (c.code != 0) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        if (c.output[0]) {
+            EXPECT_EQ(RenderedFrames(Path(c.output), 44100), 4 * 882);
+        }
+    }
+    EXPECT_NE(access(Path("song.flac").c_str(), F_OK), 0);
+    EXPECT_NE(access(Path("song.ogg").c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -4,11 +4,19 @@
 // Threads: AudioOpen, AudioPlayLoop, AudioReset and AudioClose on the main
 // thread while no mixing thread runs; AudioPosition and AudioCommit on the
 // mixing thread; the callback on SDL's audio thread.
+// Built twice: linked to SDL (the demo, with the rest of this back end), and
+// as the audio device alone with SDL loaded at the first AudioOpen
+// (WOBIX_SDL_LOADED: the player tool, which then starts without SDL's
+// libraries; without them AudioOpen returns false, as with no device).
 #include <SDL.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "platform/platform.h"
+#if WOBIX_SDL_LOADED
+#include "platform/loader.h"
+#endif
 
 // Constants ------------------------------------------------------------------
 
@@ -30,11 +38,60 @@ static struct {
     std::atomic<uint64_t> commits;
 } sdlAudio;
 
+// The SDL calls this file makes: SDL's own functions, or the ones found in
+// the library at the first AudioOpen. found: all of them are there.
+struct SdlCalls {
+    bool tried;
+    bool found;
+    decltype(&SDL_InitSubSystem) InitSubSystem;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+    decltype(&SDL_LockAudioDevice) LockAudioDevice;
+    decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice;
+};
+#if WOBIX_SDL_LOADED
+static SdlCalls sdl = {};
+#else
+static SdlCalls sdl = {true,
+                       true,
+                       SDL_InitSubSystem,
+                       SDL_QuitSubSystem,
+                       SDL_OpenAudioDevice,
+                       SDL_CloseAudioDevice,
+                       SDL_PauseAudioDevice,
+                       SDL_LockAudioDevice,
+                       SDL_UnlockAudioDevice};
+#endif
+
 // Helpers --------------------------------------------------------------------
+
+// True when the SDL calls can be made (loads the library the first time).
+static bool FindSdl() {
+#if WOBIX_SDL_LOADED
+    if (sdl.tried) return sdl.found;
+    sdl.tried = true;
+    static const char* const names[] = {"SDL_InitSubSystem",    "SDL_QuitSubSystem",    "SDL_OpenAudioDevice",
+                                        "SDL_CloseAudioDevice", "SDL_PauseAudioDevice", "SDL_LockAudioDevice",
+                                        "SDL_UnlockAudioDevice"};
+    LibraryFunction functions[7] = {};
+    if (!LoadLibraryFunctions("libSDL2-2.0.so.0", names, functions, 7)) return false;
+    sdl.InitSubSystem = reinterpret_cast<decltype(sdl.InitSubSystem)>(functions[0]);
+    sdl.QuitSubSystem = reinterpret_cast<decltype(sdl.QuitSubSystem)>(functions[1]);
+    sdl.OpenAudioDevice = reinterpret_cast<decltype(sdl.OpenAudioDevice)>(functions[2]);
+    sdl.CloseAudioDevice = reinterpret_cast<decltype(sdl.CloseAudioDevice)>(functions[3]);
+    sdl.PauseAudioDevice = reinterpret_cast<decltype(sdl.PauseAudioDevice)>(functions[4]);
+    sdl.LockAudioDevice = reinterpret_cast<decltype(sdl.LockAudioDevice)>(functions[5]);
+    sdl.UnlockAudioDevice = reinterpret_cast<decltype(sdl.UnlockAudioDevice)>(functions[6]);
+    sdl.found = true;
+#endif
+    return sdl.found;
+}
 
 static void SDLCALL FillFromRing(void*, Uint8* stream, int length) {
     if (!sdlAudio.buffer || sdlAudio.bytes == 0) {
-        SDL_memset(stream, 0, size_t(length));
+        std::memset(stream, 0, size_t(length));
         return;
     }
     sdlAudio.commits.load(std::memory_order_acquire);
@@ -42,7 +99,7 @@ static void SDLCALL FillFromRing(void*, Uint8* stream, int length) {
     while (left > 0) {
         uint32_t run = sdlAudio.bytes - sdlAudio.offset;
         if (run > left) run = left;
-        SDL_memcpy(stream, sdlAudio.buffer + sdlAudio.offset, run);
+        std::memcpy(stream, sdlAudio.buffer + sdlAudio.offset, run);
         stream += run;
         left -= run;
         sdlAudio.offset += run;
@@ -55,7 +112,8 @@ static void SDLCALL FillFromRing(void*, Uint8* stream, int length) {
 
 bool AudioOpen(int32_t rate) {
     if (sdlAudio.device) AudioClose();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!FindSdl()) return false;
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted = {};
     wanted.freq = rate;
     wanted.format = AUDIO_S16LSB;
@@ -63,9 +121,9 @@ bool AudioOpen(int32_t rate) {
     wanted.samples = kCallbackFrames;
     wanted.callback = FillFromRing;
     SDL_AudioSpec obtained = {};
-    sdlAudio.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    sdlAudio.device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (sdlAudio.device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;
@@ -73,13 +131,13 @@ bool AudioOpen(int32_t rate) {
 
 void AudioPlayLoop(const int16_t* buffer, uint32_t bytes) {
     if (!sdlAudio.device) return;
-    SDL_LockAudioDevice(sdlAudio.device);
+    sdl.LockAudioDevice(sdlAudio.device);
     sdlAudio.buffer = reinterpret_cast<const uint8_t*>(buffer);
     sdlAudio.bytes = bytes - bytes % 4;
     sdlAudio.offset = 0;
     sdlAudio.position.store(0, std::memory_order_release);
-    SDL_UnlockAudioDevice(sdlAudio.device);
-    SDL_PauseAudioDevice(sdlAudio.device, 0);
+    sdl.UnlockAudioDevice(sdlAudio.device);
+    sdl.PauseAudioDevice(sdlAudio.device, 0);
 }
 
 uint64_t AudioPosition() {
@@ -88,20 +146,20 @@ uint64_t AudioPosition() {
 
 void AudioReset() {
     if (!sdlAudio.device) return;
-    SDL_PauseAudioDevice(sdlAudio.device, 1);
-    SDL_LockAudioDevice(sdlAudio.device);  // the callback is not running once this returns
+    sdl.PauseAudioDevice(sdlAudio.device, 1);
+    sdl.LockAudioDevice(sdlAudio.device);  // the callback is not running once this returns
     sdlAudio.buffer = nullptr;
     sdlAudio.bytes = 0;
     sdlAudio.offset = 0;
-    SDL_UnlockAudioDevice(sdlAudio.device);
+    sdl.UnlockAudioDevice(sdlAudio.device);
 }
 
 void AudioClose() {
     if (!sdlAudio.device) return;
     AudioReset();
-    SDL_CloseAudioDevice(sdlAudio.device);
+    sdl.CloseAudioDevice(sdlAudio.device);
     sdlAudio.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioCommit() {

@@ -1,5 +1,6 @@
 // wobix-xm render FILE... [-o OUT]: the demo's sound, bit for bit, into 16-bit
-// stereo WAV files (FLAC and OGG through libsndfile where the build has it).
+// stereo WAV files (FLAC and OGG through libsndfile where the build has it;
+// the library is loaded only when such an output is asked for).
 // The Song plays through the offline device: StartPlayback fills the ring as
 // in the demo, then the ring is taken block by block in the order the demo's
 // device plays it, each block refilled by MixBlock right after it was taken,
@@ -29,7 +30,9 @@
 #endif
 
 #if WOBIX_XM_SNDFILE
-#include <sndfile.h>  // FLAC and OGG
+#include <sndfile.h>  // FLAC and OGG: the calls' types; the library is loaded when needed
+
+#include "platform/loader.h"
 #endif
 
 #include "engine/engine.h"  // SetMutedChannels, XmTick
@@ -43,16 +46,49 @@
 static const double kLongestSongSeconds = 3600.0;         // a song with no end found stops here
 static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;   // what a WAV header can describe
 static const size_t kWriteBufferBytes = size_t(1) << 20;  // output goes out in blocks of 1 MiB
+#if WOBIX_XM_SNDFILE
+static const char kSndfileLibrary[] = "libsndfile.so.1";  // the FLAC and OGG encoder
+#endif
 
 // State ----------------------------------------------------------------------
 
 static volatile std::sig_atomic_t interrupted = 0;
+
+#if WOBIX_XM_SNDFILE
+// The libsndfile calls render makes, found in the library the first time a
+// FLAC or OGG output is asked for. found: all of them are there.
+static struct {
+    bool tried;
+    bool found;
+    decltype(&sf_open) open;
+    decltype(&sf_strerror) strerror;
+    decltype(&sf_writef_short) writefShort;
+    decltype(&sf_close) close;
+} sndfile;
+#endif
 
 // Helpers --------------------------------------------------------------------
 
 static void OnInterrupt(int) {
     interrupted = 1;
 }
+
+#if WOBIX_XM_SNDFILE
+// True when the encoder's calls can be made (loads the library the first time).
+static bool FindSndfile() {
+    if (sndfile.tried) return sndfile.found;
+    sndfile.tried = true;
+    static const char* const names[] = {"sf_open", "sf_strerror", "sf_writef_short", "sf_close"};
+    LibraryFunction functions[4] = {};
+    if (!LoadLibraryFunctions(kSndfileLibrary, names, functions, 4)) return false;
+    sndfile.open = reinterpret_cast<decltype(sndfile.open)>(functions[0]);
+    sndfile.strerror = reinterpret_cast<decltype(sndfile.strerror)>(functions[1]);
+    sndfile.writefShort = reinterpret_cast<decltype(sndfile.writefShort)>(functions[2]);
+    sndfile.close = reinterpret_cast<decltype(sndfile.close)>(functions[3]);
+    sndfile.found = true;
+    return true;
+}
+#endif
 
 static bool IsTerminal(int descriptor) {
 #if defined(_WIN32)
@@ -145,8 +181,8 @@ static bool SinkOpen(Sink* sink, int32_t rate, uint32_t knownDataBytes) {
             info.channels = 2;
             info.format =
                 sink->format == kFormatFlac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-            sink->encoder = sf_open(sink->temporary.c_str(), SFM_WRITE, &info);
-            if (!sink->encoder) return SinkFail(sink, sf_strerror(nullptr));
+            sink->encoder = sndfile.open(sink->temporary.c_str(), SFM_WRITE, &info);
+            if (!sink->encoder) return SinkFail(sink, sndfile.strerror(nullptr));
             return true;
         }
 #endif
@@ -163,8 +199,8 @@ static bool SinkWrite(Sink* sink, const int16_t* frames, int64_t frameCount) {
     if (sink->failed) return false;
 #if WOBIX_XM_SNDFILE
     if (sink->encoder) {
-        if (sf_writef_short(sink->encoder, frames, frameCount) != frameCount)
-            return SinkFail(sink, sf_strerror(sink->encoder));
+        if (sndfile.writefShort(sink->encoder, frames, frameCount) != frameCount)
+            return SinkFail(sink, sndfile.strerror(sink->encoder));
         sink->dataBytes += uint64_t(frameCount) * 4;
         return true;
     }
@@ -181,7 +217,7 @@ static bool SinkWrite(Sink* sink, const int16_t* frames, int64_t frameCount) {
 static bool SinkClose(Sink* sink, int32_t rate) {
 #if WOBIX_XM_SNDFILE
     if (sink->encoder) {
-        if (sf_close(sink->encoder) != 0) SinkFail(sink, "the encoder could not finish the file");
+        if (sndfile.close(sink->encoder) != 0) SinkFail(sink, "the encoder could not finish the file");
         sink->encoder = nullptr;
     }
 #endif
@@ -396,7 +432,15 @@ int RunRender(const PlayerOptions& options) {
             std::fprintf(stderr, "wobix-xm render: %s: the output must end in .wav, .flac or .ogg\n", target.c_str());
             return 2;
         }
-#if !WOBIX_XM_SNDFILE
+#if WOBIX_XM_SNDFILE
+        if (format != kFormatWav && !FindSndfile()) {
+            std::fprintf(stderr,
+                         "wobix-xm render: %s: FLAC and OGG need the library %s, which cannot be loaded; "
+                         "WAV works without it\n",
+                         target.c_str(), kSndfileLibrary);
+            return 1;
+        }
+#else
         if (format != kFormatWav) {
             std::fprintf(stderr, "wobix-xm render: %s: this build writes WAV only\n", target.c_str());
             return 2;
