@@ -26,6 +26,7 @@
 #include "stream/stream.h"
 #include "tools/frame-renderer/offscreen_scene.h"
 #include "tools/wobix-xm/song_end.h"
+#include "tools/wobix-xm/wav_header.h"
 
 extern char** environ;
 
@@ -89,26 +90,6 @@ static bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-static void PutLittle(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; i++) at[i] = uint8_t(value >> (8 * i));
-}
-
-// The 44-byte header of a 16-bit stereo PCM WAV file at kVideoSoundRate.
-static void WavHeader(uint8_t header[44], uint32_t dataBytes) {
-    std::memcpy(header, "RIFF", 4);
-    PutLittle(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLittle(header + 16, 16, 4);
-    PutLittle(header + 20, 1, 2);  // PCM
-    PutLittle(header + 22, 2, 2);  // stereo
-    PutLittle(header + 24, uint32_t(kVideoSoundRate), 4);
-    PutLittle(header + 28, uint32_t(kVideoSoundRate) * 4, 4);
-    PutLittle(header + 32, 4, 2);
-    PutLittle(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLittle(header + 40, dataBytes, 4);
-}
-
 // The folder part of a path ("." when it has none) and the name part.
 static std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -167,7 +148,7 @@ static bool RenderSound(const VideoRequest& request, const std::string& wavPath,
         return false;
     }
     uint8_t header[44];
-    WavHeader(header, 0);
+    WavHeader(header, kVideoSoundRate, 0);
     bool failed = std::fwrite(header, 1, sizeof header, file) != sizeof header;
     const int32_t blockFrames = BlockFrames();
     int64_t written = 0;
@@ -202,7 +183,7 @@ static bool RenderSound(const VideoRequest& request, const std::string& wavPath,
                 value = int16_t(std::lrint(double(value) * gain));
             }
         }
-        WavHeader(header, uint32_t(written * 4));
+        WavHeader(header, kVideoSoundRate, uint32_t(written * 4));
         failed = std::fseek(file, tailOffset, SEEK_SET) != 0 ||
                  std::fwrite(tail.data(), 4, size_t(fadeFrames), file) != size_t(fadeFrames) ||
                  std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file) != sizeof header;

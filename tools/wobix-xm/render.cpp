@@ -40,6 +40,7 @@
 #include "music/music.h"  // FreeSong
 #include "tools/wobix-xm/commands.h"
 #include "tools/wobix-xm/song_end.h"
+#include "tools/wobix-xm/wav_header.h"
 
 // Constants ------------------------------------------------------------------
 
@@ -96,26 +97,6 @@ static bool IsTerminal(int descriptor) {
 #else
     return isatty(descriptor) != 0;
 #endif
-}
-
-static void PutLittle(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; i++) at[i] = uint8_t(value >> (8 * i));
-}
-
-// The 44-byte header of a 16-bit stereo PCM WAV file with dataBytes of sound.
-static void WavHeader(uint8_t header[44], int32_t rate, uint32_t dataBytes) {
-    std::memcpy(header, "RIFF", 4);
-    PutLittle(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLittle(header + 16, 16, 4);
-    PutLittle(header + 20, 1, 2);  // PCM
-    PutLittle(header + 22, 2, 2);  // stereo
-    PutLittle(header + 24, uint32_t(rate), 4);
-    PutLittle(header + 28, uint32_t(rate) * 4, 4);
-    PutLittle(header + 32, 4, 2);
-    PutLittle(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLittle(header + 40, dataBytes, 4);
 }
 
 // True when both paths name the same existing file, however they are spelled.
