@@ -10,7 +10,7 @@
 //
 // fuzz-sources: stream/stream.cpp module/song.cpp module/xm_loader.cpp music/songs.cpp
 // fuzz-sources: engine/sequencer.cpp engine/modulators.cpp engine/voice_update.cpp
-// fuzz-sources: mixer/output.cpp mixer/mix.cpp mixer/playback.cpp
+// fuzz-sources: mixer/output.cpp mixer/mix.cpp mixer/mix_sse2.cpp mixer/mix_avx2.cpp mixer/playback.cpp
 #include <cstdio>
 #include <cstdlib>
 
