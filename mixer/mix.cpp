@@ -152,7 +152,9 @@ static Fixed WrapForward(Fixed position, uint64_t loopStart, uint64_t loopLength
     Fixed fraction = position & Fixed(0xFFFFFFFFu);
     Fixed whole = position >> 32;
     Fixed loopEnd = Fixed(loopStart + loopLength);
-    Fixed wrapped = Fixed(loopStart) + (whole - loopEnd) % Fixed(loopLength);
+    Fixed overshoot = whole - loopEnd;
+    // (Nearly always less than one loop: no 128-bit division then.)
+    Fixed wrapped = Fixed(loopStart) + (overshoot < Fixed(loopLength) ? overshoot : overshoot % Fixed(loopLength));
     return (wrapped << 32) | fraction;
 }
 
@@ -174,7 +176,7 @@ static int32_t MirrorPingPong(Fixed* position, int32_t direction, uint64_t loopS
         }
     }
     Fixed period = 4 * width;
-    Fixed folded = z % period;  // z is positive here
+    Fixed folded = z < period ? z : z % period;  // z is positive here
     int32_t newDirection = kForward;
     if (folded > 2 * width) {
         folded = period - folded;
@@ -212,17 +214,17 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, float* span, int32
         if (distance <= 0) {
             segment = 0;
             atBoundary = true;
-        } else if (step != 0) {
-            // Exact for every distance: a far loop end (2^24 points and more)
-            // is still reached within the span by a step large enough.
+        } else if (step != 0 && distance <= Fixed(remaining) * Fixed(step)) {
+            // The boundary is reached within the span: ceil(distance / step)
+            // <= remaining exactly when distance <= remaining x step, so only
+            // these segments divide. Exact for every distance: a far loop end
+            // (2^24 points and more) is still reached by a step large enough.
             // (A 64-bit division where the numerator fits, as it nearly
             // always does: the 128-bit one is a library call.)
             Fixed numerator = distance + Fixed(step) - 1;
             Fixed frames = (numerator >> 64) == 0 ? Fixed(uint64_t(numerator) / step) : numerator / Fixed(step);
-            if (frames <= Fixed(remaining)) {
-                segment = int32_t(frames);
-                atBoundary = true;
-            }
+            segment = int32_t(frames);
+            atBoundary = true;
         }
 
         // 2, 3. Volume ramp.

@@ -12,57 +12,62 @@
 
 // Helpers --------------------------------------------------------------------
 
-// The interpolated points at the four positions of the lanes (position is
-// the first lane's, the others follow at stride; the 64-bit lanes hold the
-// same positions).
-static inline __m256d PointsAt(const int16_t* data, uint64_t position, uint64_t stride, __m256i positions) {
-    // data[index] and data[index + 1] of each lane in one 32-bit load: low
-    // half p0, high half p1 (plain loads: faster here than a gather).
-    int32_t pair0, pair1, pair2, pair3;
-    std::memcpy(&pair0, data + uint32_t(position >> 32), 4);
-    std::memcpy(&pair1, data + uint32_t((position + stride) >> 32), 4);
-    std::memcpy(&pair2, data + uint32_t((position + 2 * stride) >> 32), 4);
-    std::memcpy(&pair3, data + uint32_t((position + 3 * stride) >> 32), 4);
-    __m128i pairs = _mm_set_epi32(pair3, pair2, pair1, pair0);
-    __m256d p0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
-    __m256d p1 = _mm256_cvtepi32_pd(_mm_srai_epi32(pairs, 16));
-    // The 32-bit fractions as doubles, exactly: 2^52 + fraction - 2^52.
-    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000LL);
-    __m256i fractions = _mm256_and_si256(positions, _mm256_set1_epi64x(0xFFFFFFFFLL));
-    __m256d wide =
-        _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(fractions, exponent)), _mm256_castsi256_pd(exponent));
-    __m256d t = _mm256_mul_pd(wide, _mm256_set1_pd(1.0 / 4294967296.0));
-    return _mm256_add_pd(p0, _mm256_mul_pd(_mm256_sub_pd(p1, p0), t));
-}
-
-// Adds the four values, times the gains (left, right, left, right) of frames
-// 0 and 1 and of frames 2 and 3, to the four frames at out.
-static inline void AccumulateFour(float* out, __m256d values, __m256d gains01, __m256d gains23) {
-    __m256 frames = _mm256_loadu_ps(out);
-    __m256d frames01 = _mm256_cvtps_pd(_mm256_castps256_ps128(frames));
-    __m256d frames23 = _mm256_cvtps_pd(_mm256_extractf128_ps(frames, 1));
-    __m256d values01 = _mm256_permute4x64_pd(values, 0x50);  // v0 v0 v1 v1
-    __m256d values23 = _mm256_permute4x64_pd(values, 0xFA);  // v2 v2 v3 v3
-    frames01 = _mm256_add_pd(frames01, _mm256_mul_pd(values01, gains01));
-    frames23 = _mm256_add_pd(frames23, _mm256_mul_pd(values23, gains23));
-    __m256 sums = _mm256_set_m128(_mm256_cvtpd_ps(frames23), _mm256_cvtpd_ps(frames01));
-    _mm256_storeu_ps(out, sums);
-}
-
-// Positions position, + stride, + 2 stride, + 3 stride (modulo 2^64).
+// The lanes hold frames 0, 2, 1 and 3 of a round, in that order: the left and
+// right products then interleave into frames 0-1 and 2-3 with in-lane
+// unpacks instead of lane-crossing permutes.
 static inline __m256i LanePositions(uint64_t position, uint64_t stride) {
-    return _mm256_set_epi64x(int64_t(position + 3 * stride), int64_t(position + 2 * stride), int64_t(position + stride),
+    return _mm256_set_epi64x(int64_t(position + 3 * stride), int64_t(position + stride), int64_t(position + 2 * stride),
                              int64_t(position));
+}
+
+// data[index] and data[index + 1] at a position in one 32-bit load: low half
+// p0, high half p1.
+static inline int32_t PairAt(const int16_t* data, uint64_t position) {
+    int32_t pair;
+    std::memcpy(&pair, data + uint32_t(position >> 32), 4);
+    return pair;
+}
+
+// The interpolated points of frames 0, 2, 1, 3 (position is frame 0's, the
+// others follow at stride; positions holds the same in its 64-bit lanes).
+static inline __m256d PointsAt(const int16_t* data, uint64_t position, uint64_t stride, __m256i positions) {
+    uint64_t low = uint32_t(PairAt(data, position)) | (uint64_t(uint32_t(PairAt(data, position + 2 * stride))) << 32);
+    uint64_t high = uint32_t(PairAt(data, position + stride)) | (uint64_t(uint32_t(PairAt(data, position + 3 * stride))) << 32);
+    __m128i pairs = _mm_set_epi64x(int64_t(high), int64_t(low));
+    // p0 and p1 - p0 of each pair as 32-bit integers (exact, as the
+    // difference of the two doubles is), then as doubles.
+    __m256d p0 = _mm256_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001)));
+    __m256d difference = _mm256_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF)));
+    // The fraction times 2^-32, exactly: the double 2^20 + fraction x 2^-32
+    // (the fraction as the low mantissa bits) less 2^20.
+    const __m256i exponent = _mm256_set1_epi64x(0x4130000000000000LL);
+    __m256i fractions = _mm256_and_si256(positions, _mm256_set1_epi64x(0xFFFFFFFFLL));
+    __m256d t = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(fractions, exponent)), _mm256_castsi256_pd(exponent));
+    return _mm256_add_pd(p0, _mm256_mul_pd(difference, t));
+}
+
+// Adds the four frames' values (lanes: frames 0, 2, 1, 3) times the left and
+// right gains (lanes likewise) to the four frames at out.
+static inline void AccumulateFour(float* out, __m256d values, __m256d leftGains, __m256d rightGains) {
+    __m256d left = _mm256_mul_pd(values, leftGains);
+    __m256d right = _mm256_mul_pd(values, rightGains);
+    __m256d frames01 = _mm256_cvtps_pd(_mm_loadu_ps(out));
+    __m256d frames23 = _mm256_cvtps_pd(_mm_loadu_ps(out + 4));
+    frames01 = _mm256_add_pd(frames01, _mm256_unpacklo_pd(left, right));  // L0 R0 L1 R1
+    frames23 = _mm256_add_pd(frames23, _mm256_unpackhi_pd(left, right));  // L2 R2 L3 R3
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(frames01));
+    _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(frames23));
 }
 
 static void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
                             double leftGain, double rightGain) {
-    const __m256d gains = _mm256_set_pd(rightGain, leftGain, rightGain, leftGain);
+    const __m256d leftGains = _mm256_set1_pd(leftGain);
+    const __m256d rightGains = _mm256_set1_pd(rightGain);
     const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
     __m256i positions = LanePositions(position, stride);
     int32_t rounds = frames / 4;
     for (int32_t i = 0; i < rounds; i++, out += 8) {
-        AccumulateFour(out, PointsAt(data, position, stride, positions), gains, gains);
+        AccumulateFour(out, PointsAt(data, position, stride, positions), leftGains, rightGains);
         positions = _mm256_add_epi64(positions, advance);
         position += 4 * stride;
     }
@@ -75,25 +80,24 @@ static void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uin
 static void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
                         double* leftGain, double* rightGain, double leftIncrement, double rightIncrement) {
     // The running gains move one increment per frame, in the reference's
-    // order: (left, right) of frame k + 1 is (left, right) of frame k plus
-    // the increments.
-    __m128d gains = _mm_set_pd(*rightGain, *leftGain);
-    const __m128d increments = _mm_set_pd(rightIncrement, leftIncrement);
+    // order: the gain of frame k + 1 is the gain of frame k plus the
+    // increment. Lanes hold frames 0, 2, 1, 3.
+    double left = *leftGain;
+    double right = *rightGain;
     const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
     __m256i positions = LanePositions(position, stride);
     int32_t rounds = frames / 4;
     for (int32_t i = 0; i < rounds; i++, out += 8) {
-        __m128d gains1 = _mm_add_pd(gains, increments);
-        __m128d gains2 = _mm_add_pd(gains1, increments);
-        __m128d gains3 = _mm_add_pd(gains2, increments);
-        AccumulateFour(out, PointsAt(data, position, stride, positions), _mm256_set_m128d(gains1, gains),
-                       _mm256_set_m128d(gains3, gains2));
-        gains = _mm_add_pd(gains3, increments);
+        double left1 = left + leftIncrement, right1 = right + rightIncrement;
+        double left2 = left1 + leftIncrement, right2 = right1 + rightIncrement;
+        double left3 = left2 + leftIncrement, right3 = right2 + rightIncrement;
+        AccumulateFour(out, PointsAt(data, position, stride, positions), _mm256_set_pd(left3, left1, left2, left),
+                       _mm256_set_pd(right3, right1, right2, right));
+        left = left3 + leftIncrement;
+        right = right3 + rightIncrement;
         positions = _mm256_add_epi64(positions, advance);
         position += 4 * stride;
     }
-    double left = _mm_cvtsd_f64(gains);
-    double right = _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
     for (int32_t i = rounds * 4; i < frames; i++, out += 2) {
         MixAccumulate(out, MixPointAt(data, position), left, right);
         position += stride;

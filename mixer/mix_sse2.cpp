@@ -19,14 +19,16 @@ static inline __m128d PointPair(const int16_t* data, uint64_t first, uint64_t se
     std::memcpy(&pairFirst, data + uint32_t(first >> 32), 4);
     std::memcpy(&pairSecond, data + uint32_t(second >> 32), 4);
     __m128i pairs = _mm_set_epi32(0, 0, pairSecond, pairFirst);
-    __m128d p0 = _mm_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
-    __m128d p1 = _mm_cvtepi32_pd(_mm_srai_epi32(pairs, 16));
-    // The 32-bit fractions as doubles, exactly: 2^52 + fraction - 2^52.
-    const __m128i exponent = _mm_set1_epi64x(0x4330000000000000LL);
+    // p0 and p1 - p0 of each pair as 32-bit integers (exact, as the
+    // difference of the two doubles is), then as doubles.
+    __m128d p0 = _mm_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001)));
+    __m128d difference = _mm_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF)));
+    // The fraction times 2^-32, exactly: the double 2^20 + fraction x 2^-32
+    // (the fraction as the low mantissa bits) less 2^20.
+    const __m128i exponent = _mm_set1_epi64x(0x4130000000000000LL);
     __m128i fractions = _mm_and_si128(_mm_set_epi64x(int64_t(second), int64_t(first)), _mm_set1_epi64x(0xFFFFFFFFLL));
-    __m128d wide = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(fractions, exponent)), _mm_castsi128_pd(exponent));
-    __m128d t = _mm_mul_pd(wide, _mm_set1_pd(1.0 / 4294967296.0));
-    return _mm_add_pd(p0, _mm_mul_pd(_mm_sub_pd(p1, p0), t));
+    __m128d t = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(fractions, exponent)), _mm_castsi128_pd(exponent));
+    return _mm_add_pd(p0, _mm_mul_pd(difference, t));
 }
 
 // Adds value x (left gain, right gain) to the frame pair at out: frame 0 takes

@@ -186,10 +186,13 @@ static bool SinkWrite(Sink* sink, const int16_t* frames, int64_t frameCount) {
         return true;
     }
 #endif
+    // Written out before it would outgrow the buffer: the buffer is never
+    // reallocated (and its 1 MiB never moved).
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frames);
-    sink->buffer.insert(sink->buffer.end(), bytes, bytes + frameCount * 4);
-    sink->dataBytes += uint64_t(frameCount) * 4;
-    if (sink->buffer.size() >= kWriteBufferBytes) return SinkFlush(sink);
+    const size_t size = size_t(frameCount) * 4;
+    if (sink->buffer.size() + size > kWriteBufferBytes && !SinkFlush(sink)) return false;
+    sink->buffer.insert(sink->buffer.end(), bytes, bytes + size);
+    sink->dataBytes += uint64_t(size);
     return true;
 }
 
