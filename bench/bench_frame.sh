@@ -9,7 +9,7 @@ work=$(mktemp -d)
 auth=$work/auth
 touch "$auth"
 xauth -f "$auth" add :$display . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" >/dev/null 2>&1
-Xvfb :$display -screen 0 800x600x24 -auth "$auth" -nolisten tcp >/dev/null 2>&1 &
+Xvfb :$display -screen 0 800x600x24 -auth "$auth" -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
