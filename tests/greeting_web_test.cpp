@@ -192,4 +192,35 @@ TEST_F(GreetingWeb, RefusesWithOneClearReason) {
     EXPECT_TRUE(CheckWebPageTemplate(Page().string(), &error));
 }
 
+// Checked before make-greeting makes anything: a page that could not be
+// written must not cost the user a rewritten data folder.
+TEST_F(GreetingWeb, OutputPlaceIsCheckedUpFront) {
+    fs::create_directory(folder / "page.html");  // a folder by the page's name
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool rootWritesAnywhere = access((folder / "locked").c_str(), W_OK) == 0;
+    struct Case {
+        const char* name;
+        fs::path out;
+        const char* reason;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"fileInAFolder", folder / "out.html", nullptr},
+        {"existingFileIsReplaced", Page(), nullptr},
+        {"folderMissing", folder / "no/such/out.html", "no folder "},
+        {"folderIsAFile", folder / "built.html/out.html", "no folder "},
+        {"outIsAFolder", folder / "page.html", "is a folder; give a file name"},
+        {"folderNotWritable", folder / "locked/out.html", rootWritesAnywhere ? nullptr : "Permission denied"},
+    };
+    for (const Case& item : cases) {
+        std::string error;
+        EXPECT_EQ(CheckWebPageOutput(item.out.string(), &error), item.reason == nullptr) << item.name << ": " << error;
+        if (item.reason) {
+            EXPECT_NE(error.find(item.reason), std::string::npos) << item.name << ": " << error;
+            EXPECT_NE(error.find(item.out.string()), std::string::npos) << item.name << ": " << error;
+        }
+    }
+    fs::permissions(folder / "locked", fs::perms::owner_all);
+}
+
 }  // namespace

@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
     std::vector<GreetingFile> files;
     std::vector<std::string> changed;
     std::string error;
-    // The page to fill must be there before anything is made.
-    if (!webPath.empty() && !CheckWebPageTemplate(WOBIX_WEB_PAGE, &error)) {
+    // The new page's place must be writable, and the page to fill there,
+    // before anything is made.
+    if (!webPath.empty() && (!CheckWebPageOutput(webPath, &error) || !CheckWebPageTemplate(WOBIX_WEB_PAGE, &error))) {
         std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
         return 1;
     }

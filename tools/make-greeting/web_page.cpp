@@ -1,8 +1,10 @@
 // The greeting's web page from the page make web built and a data folder.
 #include "tools/make-greeting/web_page.h"
 
-#include <dirent.h>  // listing the data folder
-#include <zlib.h>    // the gzip block the page unpacks with DecompressionStream
+#include <dirent.h>    // listing the data folder
+#include <sys/stat.h>  // the page's folder
+#include <unistd.h>    // access: the folder can be written
+#include <zlib.h>      // the gzip block the page unpacks with DecompressionStream
 
 #include <algorithm>
 #include <cerrno>
@@ -171,6 +173,25 @@ bool CheckWebPageTemplate(const std::string& templatePath, std::string* error) {
     std::string page;
     size_t start = 0, end = 0;
     return ReadTemplate(templatePath, &page, &start, &end, error);
+}
+
+bool CheckWebPageOutput(const std::string& outPath, std::string* error) {
+    struct stat info;
+    if (stat(outPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = outPath + " is a folder; give a file name";
+        return false;
+    }
+    const size_t slash = outPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : outPath.substr(0, slash);
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = "cannot write " + outPath + ": no folder " + folder;
+        return false;
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        *error = "cannot write " + outPath + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool WriteWebPage(const std::string& dataDir, const std::string& templatePath, const std::string& outPath,

@@ -7,9 +7,9 @@
 // resource is every file <id>.<ext> of the folder (as data/ holds them).
 // The page's <title> becomes resource 140 (the window title) when there is one.
 //
-// Call order: CheckWebPageTemplate before anything is made; after the data
-// folder is written, WriteWebPage(folder, the built page, the new page). Not done here: building the program (make
-// web).
+// Call order: CheckWebPageTemplate and CheckWebPageOutput before anything is
+// made; after the data folder is written, WriteWebPage(folder, the built
+// page, the new page). Not done here: building the program (make web).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@
 bool PackWebData(const std::string& dataDir, std::vector<uint8_t>* block, std::string* error);
 // True when templatePath is a page make web built; else false with the reason.
 bool CheckWebPageTemplate(const std::string& templatePath, std::string* error);
+// True when outPath can be the new page: not a folder, in a folder that
+// exists and can be written; else false with the reason.
+bool CheckWebPageOutput(const std::string& outPath, std::string* error);
 // Writes outPath: the page at templatePath with the folder's data inside.
 // The new page is written beside outPath under a temporary name and renamed;
 // on failure nothing is left there and error names the file and the problem.
