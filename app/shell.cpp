@@ -95,19 +95,6 @@ static bool IsTitleText(const uint8_t* bytes, uint32_t size) {
     return true;
 }
 
-// The GL state every later step relies on, in this order.
-static void SetInitialGlState() {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(4.0f / 3.0f), 0.1, 100.0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 // Public functions ----------------------------------------------------------------------
 
 float LoadingBarEnd(int32_t step) {

@@ -69,19 +69,6 @@ static double SinceLaunch(std::chrono::steady_clock::time_point mainEntry) {
     return (double)(now - atoll(launch)) / 1e6;
 }
 
-// The shell's initial GL state.
-static void SetInitialGlState() {
-    glViewport(0, 0, 800, 600);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, (double)(4.0f / 3.0f), 0.1, 100.0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 // Public functions ----------------------------------------------------------------
 int main(int argc, char** argv) {
     std::chrono::steady_clock::time_point mainEntry = std::chrono::steady_clock::now();

@@ -93,6 +93,18 @@ void SetPerspectiveProjection(float fovy) {
     glLoadIdentity();
 }
 
+void SetInitialGlState() {
+    glViewport(0, 0, kScreenWidth, kScreenHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, (double)(4.0f / 3.0f), 0.1, 100.0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void DrawBackground(uint32_t texture) {
     DrawScreenQuad(texture, 1.0f, BackgroundQuad(), false);
 }

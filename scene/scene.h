@@ -57,6 +57,10 @@ struct FrameClocks {
 enum : int { kParticleCount = 500 };
 
 // Projections and quads -----------------------------------------------------------------
+// The GL state every later step relies on, set once the context is made, in
+// this order: viewport 800 x 600, perspective 45 at 4/3 (near 0.1, far 100),
+// black clear colour, depth test with LESS, no culling, alpha blending.
+void SetInitialGlState();
 void SetScreenProjection();
 // Perspective with the mirroring aspect -4/3 (single precision), near 0.1, far 5000.
 void SetPerspectiveProjection(float fovy);

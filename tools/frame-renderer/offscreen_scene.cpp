@@ -54,19 +54,6 @@ static void RegisterFolder(const char* folder) {
     }
 }
 
-// The shell's initial GL state, in its order.
-static void SetInitialGlState() {
-    glViewport(0, 0, kOffscreenWidth, kOffscreenHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, (double)(4.0f / 3.0f), 0.1, 100.0);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 // The start-up's preparation steps, in their order.
 static bool PrepareScene() {
     if (!DecodeBackground() || !DecodePhotos()) return false;
