@@ -31,7 +31,10 @@ preview: build
 test: web-deps
 	@scripts/test-all
 
-bench: build
+# The benchmarks include the web page's (bench_web), which needs the browser
+# tools before the build is configured, as the tests do.
+bench: web-deps
+	@$(MAKE) --no-print-directory build
 	@scripts/bench
 
 fuzz: deps
