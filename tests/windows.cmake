@@ -3,6 +3,7 @@
 # (build-win/wobix.exe and wobix-xm.exe, made by scripts/build-windows) are
 # checked under Wine on their own Xvfb, when the cross compiler and Wine are
 # installed (scripts/install-deps windows).
+#   windows_sound_check the sound comparison of windows_audio, on made captures
 #   windows_standalone  imports, subsystems and the RAWDATA resources
 #   windows_prefix      the one Wine prefix every Wine test of the run shares
 #   windows_question    Cancel, No (window, title, centred), Yes without an
@@ -14,6 +15,13 @@
 #   windows_xm          wobix-xm.exe render equals the Linux render; bad input
 # The Wine tests share the prefix, so they run one at a time (RESOURCE_LOCK).
 wobix_add_test(windows_position_test LIBS)
+# The comparison windows_audio makes, on captures made from the reference:
+# Wine's start-up skip and dropouts pass, each fault fails its own check.
+if(TARGET wobix-xm)
+  add_test(NAME windows_sound_check COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows_sound_test.py
+                                            $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(windows_sound_check PROPERTIES LABELS no-sanitizer TIMEOUT 120)
+endif()
 
 find_program(WOBIX_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(WOBIX_WINE wine)

@@ -4,11 +4,16 @@ the capture resampled back from the 44100 Hz of the sound server).
 
 Wine's path to PulseAudio can drop out for a moment when the machine is busy:
 the recording then holds a short silence and the music resumes where it
-stopped. So the capture is compared in quarter-second pieces, each found in
-the reference near where the previous one ended:
-- the sound is the tune from its start: the first matching piece lies within
-  1 s of where it would be without dropouts (Wine sometimes loses the first
-  half second of a stream on a busy machine);
+stopped. And at the start of the stream Wine plays the first 20 to 40 ms,
+then skips forward by as long as its sound thread was held up getting going:
+measured 0 to 0.8 s with two busy loops on the two cores, 1.1 s with four,
+never silence in between; the demo itself is right (the Linux build's
+capture equals the render byte for byte). So the capture is compared in
+quarter-second pieces, each found in the reference near where the previous
+one ended:
+- the sound is the tune from its start: the capture's first 20 ms are the
+  tune's first 20 ms, and the first matching piece lies in the first 2 s of
+  the capture, at most 3 s of the tune ahead of it (the skip);
 - at least a quarter of the pieces match the reference with a normalised
   correlation of 0.9 or more: after the resampling round trip a clean piece
   scores above 0.99 and sound that is not the tune (another rate, another
@@ -29,6 +34,8 @@ import numpy as np
 
 RATE = 22050
 PIECE = RATE // 4
+START = RATE // 50  # the first 20 ms, which Wine plays before its start-up skip
+SKIP = 3 * RATE  # the longest start-up skip accepted
 LOUD = 100  # above the capture's noise floor (a few units) and below any music
 
 
@@ -53,7 +60,8 @@ def best_match(piece, reference, low, high):
     part = reference[low : high + len(piece)]
     size = 1 << int(np.ceil(np.log2(len(part) + len(piece))))
     products = np.fft.irfft(np.fft.rfft(part, size) * np.conj(np.fft.rfft(piece, size)), size)[: high - low + 1]
-    energy = np.sqrt(np.maximum(np.convolve(part**2, np.ones(len(piece)), "valid")[: high - low + 1], 1e-9))
+    sums = np.concatenate([[0.0], np.cumsum(part**2)])  # running sums: each window's energy in one subtraction
+    energy = np.sqrt(np.maximum((sums[len(piece) :] - sums[: -len(piece)])[: high - low + 1], 1e-9))
     scores = products / (energy * max(np.sqrt((piece**2).sum()), 1e-9))
     k = int(np.argmax(scores))
     return low + k, float(scores[k])
@@ -75,21 +83,28 @@ def main():
 
     check("at least 5 s of sound captured", seconds >= 5, "%.1f s" % seconds)
     mono_capture, mono_reference = capture.mean(axis=1), reference.mean(axis=1)
+    # The tune's first frame is a silent volume ramp start and the capture was
+    # cut at its first loud sample: its start lies a few ms into the tune.
+    start_at, start_score = best_match(mono_capture[:START], mono_reference, 0, START)
+    check("the sound starts with the tune's first 20 ms", start_score >= 0.9,
+          "the capture's first 20 ms fit the tune's start with %.3f at best (%.3f s)" % (start_score, start_at / RATE))
     matches = []  # (capture offset, reference offset, score)
     expected = 0
     for start in range(0, len(capture) - PIECE + 1, PIECE):
         piece = mono_capture[start : start + PIECE]
         if np.abs(piece).max() <= LOUD:
             continue  # a dropout's silence
-        # Two and a half seconds back (a replayed ring) up to one ahead.
-        at, score = best_match(piece, mono_reference, expected - 5 * RATE // 2, expected + RATE)
+        # Two and a half seconds back (a replayed ring) up to one ahead, or
+        # up to the start-up skip ahead until a piece has matched.
+        ahead = RATE if any(m[2] >= 0.9 for m in matches) else SKIP
+        at, score = best_match(piece, mono_reference, expected - 5 * RATE // 2, expected + ahead)
         matches.append((start, at, score))
         expected = at + PIECE if score >= 0.9 else expected + PIECE
     good = [m for m in matches if m[2] >= 0.9]
     print("     %d pieces of 0.25 s, %d match; scores: median %.4f, lowest %.4f" %
           (len(matches), len(good), np.median([m[2] for m in matches]), min(m[2] for m in matches)))
     first = good[0] if good else (0, -RATE, 0)
-    check("the sound starts with the tune's start", bool(good) and first[0] < 2 * RATE and abs(first[1] - first[0]) <= RATE,
+    check("the tune goes on from there", bool(good) and first[0] < 2 * RATE and 0 <= first[1] - first[0] <= SKIP,
           "the first matching piece, at %.2f s of the capture, is %.2f s of the tune" % (first[0] / RATE, first[1] / RATE))
     check("a quarter of the pieces match the reference", len(good) >= 0.25 * len(matches),
           "%d of %d" % (len(good), len(matches)))
