@@ -32,8 +32,11 @@ def write(path, frames):
 
 
 def main():
-    xm, source = sys.argv[1], sys.argv[2]
-    folder = tempfile.mkdtemp(prefix="wobix-sound-check.")
+    with tempfile.TemporaryDirectory(prefix="wobix-sound-check.") as folder:
+        return check_all(sys.argv[1], sys.argv[2], folder)
+
+
+def check_all(xm, source, folder):
     reference_path = os.path.join(folder, "reference.wav")
     subprocess.run([xm, "render", os.path.join(source, "data", "102.xm"), "--rate", str(RATE), "--seconds", "20",
                     "-o", reference_path], check=True, stdout=subprocess.DEVNULL)
@@ -76,8 +79,7 @@ def main():
         if not ok:
             failures += 1
             print(run.stdout + run.stderr)
-    subprocess.run(["rm", "-rf", folder])
-    sys.exit(1 if failures else 0)
+    return 1 if failures else 0
 
 
-main()
+sys.exit(main())
