@@ -18,13 +18,14 @@
 #include "music/music.h"  // LoadSong
 #include "stream/stream.h"
 #include "tools/wobix-xm/commands.h"
+#include "version.h"  // kWobixVersion, from the file VERSION
 
 // Constants ----------------------------------------------------------------------
 
 #if WOBIX_XM_SNDFILE
-static const char kVersion[] = "wobix-xm 1.1 (writes wav flac ogg)";
+static const char kVersion[] = "wobix-xm " WOBIX_VERSION_STRING " (writes wav flac ogg)";
 #else
-static const char kVersion[] = "wobix-xm 1.1 (writes wav)";
+static const char kVersion[] = "wobix-xm " WOBIX_VERSION_STRING " (writes wav)";
 #endif
 static const char kSignature[] = "Extended Module: ";
 static const int32_t kSignatureBytes = 17;
