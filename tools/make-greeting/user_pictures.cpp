@@ -140,10 +140,10 @@ bool CropAndScale(const Picture& source, int width, int height, int shownHeight,
     VipsImage* scaled = nullptr;
     // Lanczos 3 (libvips's default kernel) to width x height: the rows
     // stretched where the slot is drawn squashed.
-    const bool ok = in && vips_extract_area(in, &area, left, top, cropWidth, cropHeight, nullptr) == 0 &&
-                    vips_resize(area, &scaled, double(width) / cropWidth, "vscale", double(height) / cropHeight,
-                                nullptr) == 0 &&
-                    scaled->Xsize == width && scaled->Ysize == height && scaled->Bands == 3;
+    const bool ok =
+        in && vips_extract_area(in, &area, left, top, cropWidth, cropHeight, nullptr) == 0 &&
+        vips_resize(area, &scaled, double(width) / cropWidth, "vscale", double(height) / cropHeight, nullptr) == 0 &&
+        scaled->Xsize == width && scaled->Ysize == height && scaled->Bands == 3;
     size_t size = 0;
     void* pixels = ok ? vips_image_write_to_memory(scaled, &size) : nullptr;
     for (VipsImage* image : {in, area, scaled})
