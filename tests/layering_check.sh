@@ -46,8 +46,7 @@ while IFS=: read -r file line _; do
   Report "$file" "$line" "includes the platform: module/, engine/, mixer/ and stream/ build without one"
 done < <(grep -rnE '#include *"platform/' --include='*.cpp' --include='*.h' module engine mixer stream || true)
 
-# Upward from platform/: quoted includes that resolve to another folder
-# (those naming platform/ itself are not looked at).
+# Upward from platform/: quoted includes that resolve to another folder.
 while IFS=: read -r file line text; do
   [[ $text =~ \"([^\"]*)\" ]] || continue
   path=$(IncludedPath "$file" "${BASH_REMATCH[1]}")
@@ -56,8 +55,7 @@ while IFS=: read -r file line text; do
   if [ "$top" != platform ] && [ "$path" != "$top" ]; then
     Report "$file" "$line" "includes $path: platform/ must not reach a folder above it ($top/)"
   fi
-done < <(grep -rnE '^\s*#\s*include\s*"' --include='*.cpp' --include='*.h' --include='*.inc' platform |
-           grep -vE '^[^:]*:[0-9]+:\s*#\s*include\s*"platform/' || true)
+done < <(grep -rnE '^\s*#\s*include\s*"' --include='*.cpp' --include='*.h' --include='*.inc' platform || true)
 
 # Upward from platform/'s CMake files: a source or a library of another folder.
 project_folders=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' ! -name platform -printf '%f\n' |
