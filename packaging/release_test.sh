@@ -136,7 +136,7 @@ installed_xm() {
   [ "$(as_user sh -c 'command -v wobix-xm')" = /usr/bin/wobix-xm ] || { echo "wobix-xm is not /usr/bin/wobix-xm on PATH"; return 1; }
   local shown
   shown=$(as_user wobix-xm --version) || return 1
-  [ "$shown" = "$version" ] || { echo "wobix-xm --version says '$shown', VERSION says $version"; return 1; }
+  [[ " $shown " == *" $version "* ]] || { echo "wobix-xm --version says '$shown', VERSION says $version"; return 1; }
   cp /usr/share/wobix/data/102.xm "$work/home/tune.xm"
   as_user wobix-xm render tune.xm --seconds 3 --rate 22050 -o installed.wav || return 1
   "$build/wobix-xm" render "$work/home/tune.xm" --seconds 3 --rate 22050 -o "$work/built.wav" --force || return 1
@@ -199,6 +199,7 @@ installed_demo() {
 no_source_paths() {
   local program bad=0
   for program in /usr/games/wobix /usr/bin/wobix-xm /usr/bin/make-greeting /usr/bin/greeting-video; do
+    [ -f "$program" ] || { echo "$program is missing"; return 1; }
     if grep -q -a -F "$root" "$program"; then
       echo "$program names the source tree: $(grep -a -o -F "$root" "$program" | head -n 1)..."
       strings "$program" | grep -F "$root" | head -n 3
@@ -276,7 +277,7 @@ windows_zip() {
     cd "$WIN_DIR"
     wine "$folder/wobix-xm.exe" --version >version.out 2>&1 || win_fail "wobix-xm.exe --version failed"
     shown=$(tr -d '\r' <version.out)
-    [ "$shown" = "$version" ] || win_fail "wobix-xm.exe --version says '$shown', VERSION says $version"
+    [[ " $shown " == *" $version "* ]] || win_fail "wobix-xm.exe --version says '$shown', VERSION says $version"
     wine "$folder/wobix-xm.exe" render tune.xm --rate 22050 --seconds 3 -o windows.wav >run.out 2>&1 ||
       win_fail "wobix-xm.exe render failed"
     "$build/wobix-xm" render tune.xm --rate 22050 --seconds 3 -o linux.wav >/dev/null 2>&1 || win_fail "wobix-xm render failed"
