@@ -26,30 +26,15 @@
 #include <string>
 #include <vector>
 
+#include "greeting/greeting_data.h"   // the resource ids and names, the title rule, ReadFileLimited
+#include "greeting/greeting_rules.h"  // the strips, the photo slots, the tune check
+
 enum : int {
     kBackgroundWidth = 800,
     kBackgroundHeight = 600,
-    kPhotoSize = 256,
-    kPhotoCount = 6,
-    kStripWidth = 5000,
-    kStripHeight = 60,
-    kStripCount = 10,
-    kStripShownColumns = 4999,  // the demo never shows column 4999
     kTgaHeaderSize = 18,
     kTgaFooterSize = 26,
 };
-
-// The resource id of each photo slot (slot 1 first) and each strip slot.
-extern const int kPhotoSlotResource[kPhotoCount];
-extern const int kStripSlotResource[kStripCount];
-// The drawn height of each photo slot: the demo squashes slots 1 and 6.
-extern const int kPhotoSlotDrawnHeight[kPhotoCount];
-// Where each strip slot starts along the scroll, and the columns it may letter
-// before the next slot's strip starts (the last ones: the shown width).
-extern const int kStripSlotOffset[kStripCount];
-int StripRoom(int slot);  // slot 0..9
-// Blank columns kept at each end of a strip's room.
-enum : int { kStripMargin = 60 };
 
 // One resource file: its name in the data folder and its bytes.
 struct GreetingFile {
@@ -80,11 +65,6 @@ struct GreetingInput {
     void (*progress)(const std::string& step) = nullptr;
 };
 
-// The window title as resource 140 holds it: UTF-8, 1 to 200 bytes, no
-// control characters. False with a message.
-bool CheckTitle(const std::string& title, std::string* error);
-extern const char kDefaultTitle[];
-
 // An RGB picture with double channels 0..255, row 0 at the top.
 struct Picture {
     int width;
@@ -106,9 +86,8 @@ double RandomRange(Random* random, double low, double high);
 // ---- file layouts
 std::vector<uint8_t> TrueColourTga(const Picture& picture);  // image type 2, bottom row first, BGR
 std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int height, bool colourMapped);
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
-// ---- pictures (pictures.cpp)
+// ---- pictures (builtin_art.cpp, drawn with painting.h; user_pictures.cpp)
 Picture DefaultBackground();
 Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
 std::vector<uint8_t> PhotoMask();
@@ -116,9 +95,11 @@ std::vector<uint8_t> PhotoMask();
 // shrunk while loading until its shorter side is the larger of width and
 // height. False with a message naming the file.
 bool DecodeUserPicture(const std::string& path, int width, int height, Picture* picture, std::string* error);
-// Cover-crops a picture around its centre to width x shownHeight and scales it
-// by area averaging to width x height (pre-stretched when shownHeight < height).
-Picture CoverCrop(const Picture& source, int width, int height, int shownHeight);
+// Cover-crops a picture around its centre to the shape width x shownHeight
+// (greeting_rules.h: CoverCrop) and scales it with libvips (Lanczos 3) to
+// width x height (pre-stretched when shownHeight < height). False with a
+// message when libvips fails.
+bool CropAndScale(const Picture& source, int width, int height, int shownHeight, Picture* picture, std::string* error);
 // DecodeUserPicture, then CoverCrop. False with a message.
 bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
                      std::string* error);
@@ -129,8 +110,6 @@ struct Font;
 // fonts (Noto, CJK, Symbola) open when a line needs them. Null with a message.
 Font* LoadFont(const std::string& path, std::string* error);
 void FreeFont(Font* font);
-// Splits UTF-8 text into code points; false at the first invalid byte.
-bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints);
 // Width in pixels of one line of lettering; false with a message naming the
 // first character no installed font has.
 bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error);
@@ -156,8 +135,9 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::st
 
 // ---- tune (tune.cpp)
 std::vector<uint8_t> DefaultTune();
-// True when the bytes are a module the demo's loader accepts; else a message.
-bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error);
+// True when the bytes are a whole module the demo's loader accepts (the
+// greeting's own tune may not be cut short); else a message.
+bool CheckWholeTune(const std::vector<uint8_t>& bytes, std::string* error);
 
 // ---- the whole set (greeting.cpp)
 // The files of every part the run makes (see GreetingInput), in memory.

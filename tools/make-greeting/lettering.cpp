@@ -22,9 +22,6 @@
 
 #include "tools/make-greeting/greeting.h"
 
-const int kStripSlotResource[kStripCount] = {135, 126, 127, 128, 129, 130, 131, 132, 133, 134};
-const int kStripSlotOffset[kStripCount] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
-
 // The letters' size: the first font's ascent to descent spans this many of
 // the strip's 60 rows; every fallback font is drawn at the same em size.
 enum : int { kPixelHeight = 56 };
@@ -100,42 +97,6 @@ struct Font {
     int emSize64;                 // pixels per em in 1/64 pixel, the same for every face
 };
 
-int StripRoom(int slot) {
-    const int gap = slot + 1 < kStripCount ? kStripSlotOffset[slot + 1] - kStripSlotOffset[slot] : kStripShownColumns;
-    return gap < kStripShownColumns ? gap : kStripShownColumns;
-}
-
-bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints) {
-    codePoints->clear();
-    size_t i = 0;
-    while (i < text.size()) {
-        const uint8_t lead = uint8_t(text[i]);
-        int extra;
-        uint32_t value;
-        if (lead < 0x80)
-            extra = 0, value = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            extra = 1, value = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, value = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, value = lead & 0x07;
-        else
-            return false;
-        if (i + extra >= text.size()) return false;  // cut short at the end
-        for (int k = 1; k <= extra; ++k) {
-            const uint8_t next = uint8_t(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        static const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (value < smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        codePoints->push_back(value);
-        i += size_t(extra) + 1;
-    }
-    return true;
-}
-
 // ---- helpers: fonts
 
 static std::string CodePointName(uint32_t codePoint) {
@@ -149,7 +110,7 @@ static bool OpenFace(Font* font, FontFace* face) {
     if (face->opened) return face->usable;
     face->opened = true;
     std::string ignored;
-    if (!ReadWholeFile(face->path, &face->bytes, &ignored) || face->bytes.size() < 12) return false;
+    if (!ReadFileLimited(face->path, kFontMaxBytes, &face->bytes, &ignored) || face->bytes.size() < 12) return false;
     if (FT_New_Memory_Face(font->library, face->bytes.data(), FT_Long(face->bytes.size()), 0, &face->ftFace) != 0) {
         face->ftFace = nullptr;
         return false;
@@ -348,7 +309,7 @@ Font* LoadFont(const std::string& path, std::string* error) {
     FontFace& first = font->faces[0];
     font->emSize64 = 64 * 64;  // for opening only: replaced below
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) {
+    if (!ReadFileLimited(path, kFontMaxBytes, &bytes, error)) {
         FreeFont(font);
         return nullptr;
     }
@@ -407,12 +368,8 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
     std::vector<PlacedGlyph> placed;
     int width64 = 0;
     if (!LayOut(font, codePoints, &placed, &width64, error)) return false;
-    const int room = StripRoom(slot) - 2 * kStripMargin;
-    if (width64 > room * 64) {
-        *error = "it is " + std::to_string((width64 + 63) / 64) + " px wide, but its strip has room for " +
-                 std::to_string(room) + " px";
-        return false;
-    }
+    const int room = StripLineRoom(slot);
+    if (!CheckStripLine(slot, width64 / 64.0, error)) return false;
     // Centred in the room, starting on a whole pixel so every strip of the
     // same text looks the same.
     const int left64 = 64 * (kStripMargin + (room * 64 - width64) / 128);
@@ -445,7 +402,7 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
 
 bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) return false;
+    if (!ReadFileLimited(path, kTextMaxBytes, &bytes, error)) return false;
     std::string text(bytes.begin(), bytes.end());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a byte-order mark
     if (text.find('\0') != std::string::npos) {
