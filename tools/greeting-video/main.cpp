@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "tools/greeting-video/video.h"
 #include "version.h"  // kWobixVersion, from the file VERSION
+#include "video/video.h"
 
 #ifndef WOBIX_DATA_DIR
 #define WOBIX_DATA_DIR "data"

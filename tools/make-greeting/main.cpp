@@ -9,7 +9,7 @@
 #include "tools/make-greeting/greeting.h"
 #include "tools/make-greeting/web_page.h"  // --web
 #ifdef WOBIX_HAVE_VIDEO
-#include "tools/greeting-video/video.h"  // --video
+#include "video/video.h"  // --video
 #endif
 
 #ifndef WOBIX_DATA_DIR

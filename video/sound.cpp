@@ -11,7 +11,7 @@
 #include "music/music.h"  // LoadSong, FreeSong
 #include "songrender/songrender.h"
 #include "stream/stream.h"  // the memory stream LoadSong reads the tune through
-#include "tools/greeting-video/video_steps.h"
+#include "video/video_steps.h"
 
 // Constants ------------------------------------------------------------------
 static const char kTuneFile[] = "102.xm";

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "offscreen/offscreen.h"  // the picture size
-#include "tools/greeting-video/video_steps.h"
-#include "version.h"  // kWobixVersion, from the file VERSION
+#include "version.h"              // kWobixVersion, from the file VERSION
+#include "video/video_steps.h"
 
 extern char** environ;
 

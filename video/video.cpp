@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/greeting-video/video_steps.h"
+#include "video/video_steps.h"
 
 // State ----------------------------------------------------------------------
 volatile sig_atomic_t videoInterrupted = 0;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/greeting-video/video_steps.h"
+#include "video/video_steps.h"
 
 // Constants ------------------------------------------------------------------
 static const char kSecondsNeeds[] = "needs a length above 0 and at most 3600 seconds";
