@@ -104,51 +104,7 @@ TEST(VideoOptions, FpsIsAWholeNumberFromOneTo120) {
     }
 }
 
-TEST(VideoOptions, TakesTheVideoOptionsAndLeavesOthers) {
-    struct Case {
-        const char* name;
-        std::vector<const char*> argv;  // after the program name
-        bool videoOption;
-        int result;
-        int nextIndex;  // the last argument taken (the caller's loop steps past it)
-    };
-    const Case cases[] = {
-        {"--video with a file", {"--video", "a.mp4"}, true, 1, 2},
-        {"--video where it is not an option", {"--video", "a.mp4"}, false, 0, 1},
-        {"--video without a file", {"--video"}, true, -1, 1},
-        {"--video with an empty name", {"--video", ""}, true, -1, 1},
-        {"--seconds", {"--seconds", "12"}, false, 1, 2},
-        {"--seconds zero", {"--seconds", "0"}, false, -1, 1},
-        {"--seconds without a value", {"--seconds"}, false, -1, 1},
-        {"--fps", {"--fps", "60"}, false, 1, 2},
-        {"--fps out of range", {"--fps", "500"}, false, -1, 1},
-        {"--force", {"--force", "x"}, false, 1, 1},
-        {"another option", {"--photo", "me.jpg"}, true, 0, 1},
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tool")};
-        for (const char* argument : c.argv) argv.push_back(const_cast<char*>(argument));
-        int index = 1;
-        VideoRequest request;
-        std::string error;
-        EXPECT_EQ(TakeVideoOption(int(argv.size()), argv.data(), &index, c.videoOption, &request, &error), c.result)
-            << c.name;
-        EXPECT_EQ(index, c.nextIndex) << c.name;
-        EXPECT_EQ(error.empty(), c.result >= 0) << c.name << ": " << error;
-    }
-    char* argv[] = {const_cast<char*>("tool"),      const_cast<char*>("--video"), const_cast<char*>("out.mp4"),
-                    const_cast<char*>("--seconds"), const_cast<char*>("2.5"),     const_cast<char*>("--fps"),
-                    const_cast<char*>("60"),        const_cast<char*>("--force")};
-    VideoRequest request;
-    std::string error;
-    for (int i = 1; i < 8; i++) ASSERT_EQ(TakeVideoOption(8, argv, &i, true, &request, &error), 1) << argv[i];
-    EXPECT_EQ(request.output, "out.mp4");
-    EXPECT_EQ(request.seconds, 2.5);
-    EXPECT_EQ(request.fps, 60);
-    EXPECT_TRUE(request.force);
-}
-
-// The same options on a CLI11 command line: what they fill in, and the
+// The video's options on a CLI11 command line: what they fill in, and the
 // mistakes CLI11 then reports as usage errors, naming the option.
 TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
     struct Case {
@@ -183,6 +139,8 @@ TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
          kVideoDefaultFps,
          false},
         {"--seconds zero", {"--seconds", "0"}, false, "--seconds: needs a length", "", 0.0, kVideoDefaultFps, false},
+        {"--seconds without a value", {"--seconds"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
+        {"another tool's option", {"--photo", "me.jpg"}, true, "--photo", "", 0.0, kVideoDefaultFps, false},
         {"--seconds negative", {"--seconds", "-5"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
         {"--seconds not a number",
          {"--seconds", "nan"},
@@ -361,7 +319,7 @@ TEST(VideoFailures, NothingLeftBehind) {
         const char* says;
     };
     const Case cases[] = {
-        {"no tune", "102.xm", "", "cannot read"},
+        {"no tune", "102.xm", "", "102.xm: cannot open"},
         {"a tune that is not a module", nullptr, "not a module at all", "cannot load"},
         {"a photo missing (found after the sound is made and ffmpeg runs)", "122.tga", "",
          "resource 122 (photo 3) is missing"},
