@@ -167,38 +167,32 @@ TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
          0.0,
          kVideoDefaultFps,
          false},
-        false,
-        "--force",
-        "",
-        0.0,
-        kVideoDefaultFps,
-        false},
-};
-for (const Case& c : cases) {
-    CLI::App app;
-    VideoRequest request;
-    AddVideoOptions(&app, &request, c.videoOption);
-    std::vector<const char*> argv = {"tool"};
-    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
-    std::string mistake;
-    try {
-        app.parse(int(argv.size()), argv.data());
-    } catch (const CLI::ParseError& error) {
-        mistake = error.what();
+    };
+    for (const Case& c : cases) {
+        CLI::App app;
+        VideoRequest request;
+        AddVideoOptions(&app, &request, c.videoOption);
+        std::vector<const char*> argv = {"tool"};
+        argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+        std::string mistake;
+        try {
+            app.parse(int(argv.size()), argv.data());
+        } catch (const CLI::ParseError& error) {
+            mistake = error.what();
+        }
+        if (c.mistake[0]) {
+            EXPECT_NE(mistake.find(c.mistake), std::string::npos) << c.name << ": " << mistake;
+            continue;
+        }
+        EXPECT_EQ(mistake, "") << c.name;
+        EXPECT_EQ(request.output, c.output) << c.name;
+        EXPECT_EQ(request.seconds, c.seconds) << c.name;
+        EXPECT_EQ(request.fps, c.fps) << c.name;
+        EXPECT_EQ(request.force, c.force) << c.name;
+        EXPECT_EQ(request.secondsGiven, c.seconds > 0.0) << c.name;
+        EXPECT_EQ(request.fpsGiven, c.fps != kVideoDefaultFps) << c.name;
+        EXPECT_EQ(request.forceGiven, c.force) << c.name;
     }
-    if (c.mistake[0]) {
-        EXPECT_NE(mistake.find(c.mistake), std::string::npos) << c.name << ": " << mistake;
-        continue;
-    }
-    EXPECT_EQ(mistake, "") << c.name;
-    EXPECT_EQ(request.output, c.output) << c.name;
-    EXPECT_EQ(request.seconds, c.seconds) << c.name;
-    EXPECT_EQ(request.fps, c.fps) << c.name;
-    EXPECT_EQ(request.force, c.force) << c.name;
-    EXPECT_EQ(request.secondsGiven, c.seconds > 0.0) << c.name;
-    EXPECT_EQ(request.fpsGiven, c.fps != kVideoDefaultFps) << c.name;
-    EXPECT_EQ(request.forceGiven, c.force) << c.name;
-}
 }
 
 TEST(VideoLength, NaturalLengthAtLeastOnePhotoCycleOrExactlyTheSecondsGiven) {
