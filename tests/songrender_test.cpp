@@ -13,7 +13,7 @@
 #include "mixer/mixer.h"    // CloseOutput
 #include "music/music.h"    // LoadSong, FreeSong
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 
