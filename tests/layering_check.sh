@@ -2,8 +2,8 @@
 # The layering, checked in the sources: one line per finding (file:line: what).
 # - Only platform/ may reach SDL or the operating system: no SDL_ name and no
 #   system window, GL-context or thread header anywhere else in the product's
-#   code. GL and GLU come through platform/gl.h; the frame renderer, a tool
-#   that draws into memory, makes its own offscreen context with OSMesa.
+#   code. GL and GLU come through platform/gl.h; the offscreen scene (offscreen/),
+#   which draws into memory, makes its own context with OSMesa.
 # - The music side (module/, engine/, mixer/, stream/) builds and runs with
 #   no platform at all.
 # - The platform sits at the bottom: no file under platform/ includes a header
@@ -14,7 +14,7 @@
 #   includes a file of tools/B, and no CMake file of tools/A compiles one.
 set -euo pipefail
 cd "${1:?usage: layering_check.sh SOURCE_DIR}"
-folders=(app assets scene music stream module engine mixer tools)
+folders=(app assets scene music stream module engine mixer songrender greeting offscreen video xmwrite tools)
 findings=0
 
 # Prints one finding.
@@ -40,7 +40,7 @@ IncludedPath() {  # including-file include-name
 while IFS=: read -r file line text; do
   Report "$file" "$line" "platform code outside platform/: ${text#"${text%%[![:space:]]*}"}"
 done < <(grep -rnE '\bSDL_|#include *[<"](SDL|windows\.h|mmsystem\.h|X11/|GL/|GLES2/|emscripten|pthread\.h)' \
-           --include='*.cpp' --include='*.h' "${folders[@]}" | grep -v '^tools/frame-renderer/.*GL/osmesa\.h' || true)
+           --include='*.cpp' --include='*.h' "${folders[@]}" | grep -v '^offscreen/.*GL/osmesa\.h' || true)
 
 while IFS=: read -r file line _; do
   Report "$file" "$line" "includes the platform: module/, engine/, mixer/ and stream/ build without one"
