@@ -10,7 +10,8 @@
 //   --data      the resources of DATA_DIR as the page's data block for
 //               @WOBIX_DATA@, written by the codec (greeting/data_block.js)
 //               and compressed as its page form says (gzip, base64);
-//               the <title> becomes resource 140
+//               the <title> becomes resource 140 (else the default title
+//               of greeting/greeting_data.h)
 //   --inline    FILE for @NAME@, as KIND: script (JavaScript code), string
 //               (a JavaScript string literal of its text), base64 (its
 //               bytes), text (as it is)
@@ -33,6 +34,13 @@ function read(file) {
   } catch (error) {
     fail(`cannot read ${file}: ${error.message}`);
   }
+}
+
+// The default title as greeting_data.h defines it (kDefaultTitle).
+function defaultTitle(header) {
+  const match = /kDefaultTitle\[\]\s*=\s*"((?:[^"\\]|\\.)*)"/.exec(read(header).toString('utf8'));
+  if (!match) fail(`${header} defines no kDefaultTitle`);
+  return JSON.parse(`"${match[1]}"`);
 }
 
 // A script's text inside <script>...</script>: "</script" would end it early.
@@ -98,11 +106,13 @@ async function main() {
     } catch (error) {
       fail(`${options.data}: ${error.message}`);
     }
-    // The title a browser shows before the page's script has run.
+    // The title a browser shows before the page's script has run: resource
+    // 140, else the greeting's default title (its one home is the C++ header
+    // beside the codec; the program applies the title rule once it runs).
     const title = entries.find((entry) => entry.id === codec.kResourceTitle);
-    if (title && title.bytes.length > 0 && title.bytes.length <= kMaxTitleBytes) {
-      page = codec.replacePageTitle(page, new TextDecoder('utf-8').decode(title.bytes)) ?? page;
-    }
+    const text = title && title.bytes.length > 0 && title.bytes.length <= kMaxTitleBytes ?
+      new TextDecoder('utf-8').decode(title.bytes) : defaultTitle(path.join(path.dirname(options.codec), 'greeting_data.h'));
+    page = codec.replacePageTitle(page, text) ?? page;
   }
   for (const { name, kind, file } of options.inline) {
     const bytes = read(file);
