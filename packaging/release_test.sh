@@ -195,19 +195,22 @@ installed_demo() {
   echo "/usr/games/wobix starts and says there is no display"
 }
 
-# Installed programs look for nothing in the tree they were built in.
-no_source_paths() {
-  local program bad=0
-  for program in /usr/games/wobix /usr/bin/wobix-xm /usr/bin/make-greeting /usr/bin/greeting-video; do
-    [ -f "$program" ] || { echo "$program is missing"; return 1; }
-    if grep -q -a -F "$root" "$program"; then
-      echo "$program names the source tree: $(grep -a -o -F "$root" "$program" | head -n 1)..."
-      strings "$program" | grep -F "$root" | head -n 3
-      bad=1
-    fi
-  done
-  [ "$bad" = 0 ] || return 1
-  echo "no installed program names $root"
+# Installed programs need nothing of the tree they were built in: with that
+# tree hidden (an empty tmpfs over it, in a mount namespace of their own),
+# make-greeting in an empty folder writes ./data from share/, and
+# greeting-video makes a video from its default data.
+source_tree_hidden() {
+  mkdir -p "$work/hidden"
+  unshare --mount sh -c '
+    mount -t tmpfs tmpfs "$1" || { echo "cannot hide $1"; exit 1; }
+    [ -z "$(ls -A "$1")" ] || { echo "$1 is still visible"; exit 1; }
+    cd "$2" || exit 1
+    env -i HOME="$2" PATH=/usr/bin:/bin:/usr/games LANG=C.UTF-8 make-greeting || exit 1
+    env -i HOME="$2" PATH=/usr/bin:/bin:/usr/games LANG=C.UTF-8 greeting-video --seconds 1 hidden.mp4 || exit 1
+  ' sh "$root" "$work/hidden" || return 1
+  cmp "$work/hidden/data/102.xm" /usr/share/wobix/data/102.xm || return 1
+  [ -s "$work/hidden/hidden.mp4" ] || { echo "greeting-video wrote no hidden.mp4"; return 1; }
+  echo "with $root hidden, make-greeting wrote ./data and greeting-video a video"
 }
 
 installed_make_greeting() {
@@ -310,7 +313,7 @@ if [ -f "$deb" ]; then
     check completions completions
     check desktop_entry desktop_entry
     check installed_demo installed_demo
-    check no_source_paths no_source_paths
+    check source_tree_hidden source_tree_hidden
     check installed_make_greeting installed_make_greeting
     check installed_video installed_video
     check purge purge
