@@ -129,7 +129,7 @@ static void ConvertAvx2(int16_t* output, const float* input, int32_t count) {
     for (; i < count; i++) output[i] = MixRoundToPcm16(input[i]);
 }
 
-static const MixKernels kAvx2Table = {"avx2", MixConstantAvx2, MixRampAvx2, ConvertAvx2};
+static const MixKernels kAvx2Table = {"avx2", MixConstantAvx2, MixRampAvx2, ConvertAvx2, true};
 const MixKernels* const kAvx2Kernels = &kAvx2Table;
 #else
 // A compiler without AVX2 support: no such path.

@@ -26,6 +26,9 @@ struct MixKernels {
                     double* leftGain, double* rightGain, double leftIncrement, double rightIncrement);
     // Rounds (halfway cases to even) and clips count float values to 16 bits.
     void (*convert)(int16_t* output, const float* input, int32_t count);
+    // Short forward loops from an unrolled copy (same frames, fewer segments);
+    // the reference cuts them at every wrap.
+    bool unrollsShortLoops;
 };
 
 // The reference path (mix.cpp) and the wide paths (mix_sse2.cpp, mix_avx2.cpp).
