@@ -37,15 +37,38 @@ struct UnrolledLoop {
     int16_t points[kUnrolledPoints + kLongestUnrolledLoop + 8];
 };
 
+// Short ping-pong loops, unfolded ---------------------------------------------
+
+// A ping-pong loop that starts at point 0 goes back and forth on a straight
+// course u (in 2^-32 points) that the turns never break: forward at x = u for
+// u below the loop's width W, backward at x = 2W - 1 - u (each turn mirrors x
+// to 2b - x - 2^-32) up to 2W - 1, where it is one unit before point 0 going
+// forward (whose frame is data[0], as at backward x = 0), and so on modulo
+// 2W. The wide paths mix such a loop from a table over u: for each whole
+// point of u the pair of points the frame reads and whether its fraction is
+// mirrored (the fraction of 2W - 1 - u is that of u with every bit flipped),
+// several periods long, so that a segment lasts until the table's end.
+static const uint32_t kUnfoldedEntries = 1024;
+
+struct UnfoldedLoop {
+    const int16_t* data;  // the sample's data the table was made from; null: none yet
+    uint32_t loopLength;
+    uint32_t length;                         // entries: whole periods, kUnfoldedEntries or more
+    int16_t loop[kLongestUnrolledLoop + 1];  // the loop's points and guard point the table was made from
+    uint64_t entries[kUnfoldedEntries + 2 * kLongestUnrolledLoop];  // see MixTablePointAt
+};
+
 // State ----------------------------------------------------------------------
 
 // kernels: the mixing path in use, chosen from the processor (or
 // WOBIX_MIX_PATH) at the first mix, replaced by UseMixPath. unrolled: one
-// copy per voice of its short loop (made on first use, kept while the voice
+// copy per voice of its short forward loop, unfolded: one table per voice of
+// its short ping-pong loop (each made on first use, kept while the voice
 // plays the same loop), written by the mixing thread only.
 static struct {
     std::atomic<const MixKernels*> kernels{nullptr};
     UnrolledLoop unrolled[kVoiceCount];
+    UnfoldedLoop unfolded[kVoiceCount];
 } mix;
 
 // Helpers --------------------------------------------------------------------
@@ -100,6 +123,15 @@ static void MixRamp(float* out, int32_t frames, const int16_t* data, uint64_t po
     }
     *leftGain = left;
     *rightGain = right;
+}
+
+// Points from an unfolded table (see MixTablePointAt) at fixed gains.
+void MixTableConstant(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
+                      double leftGain, double rightGain) {
+    for (int32_t i = 0; i < frames; i++, out += 2) {
+        MixAccumulate(out, MixTablePointAt(table, position), leftGain, rightGain);
+        position += stride;
+    }
 }
 
 // Rounds to nearest, halfway cases to even (the default rounding mode), and
@@ -265,6 +297,36 @@ static const UnrolledLoop* UnrolledCopy(UnrolledLoop* copy, const Sample* sample
     return copy;
 }
 
+// True when the ping-pong loop can be mixed from an unfolded table with the
+// same bits: short and starting at point 0 (elsewhere the frame one unit
+// before the loop start reads the point before it, which the table lacks).
+static bool Unfoldable(const Sample* sample) {
+    return sample->loopType == kLoopPingPong && sample->loopStart == 0 && sample->loopLength != 0 &&
+           sample->loopLength <= kLongestUnrolledLoop && sample->data;
+}
+
+// The voice's unfolded table of the sample's ping-pong loop, made anew
+// unless it was made from these points.
+static const UnfoldedLoop* UnfoldedTable(UnfoldedLoop* table, const Sample* sample) {
+    const int16_t* loop = sample->data;
+    uint32_t width = sample->loopLength;
+    size_t bytes = (size_t(width) + 1) * sizeof(int16_t);
+    if (table->data == loop && table->loopLength == width && std::memcmp(table->loop, loop, bytes) == 0) return table;
+    uint32_t period = 2 * width;
+    table->length = (kUnfoldedEntries + period - 1) / period * period;
+    for (uint32_t j = 0; j < table->length; j++) {
+        uint32_t m = j % period;
+        bool backward = m >= width;
+        uint32_t index = backward ? period - 1 - m : m;
+        table->entries[j] = uint64_t(uint16_t(loop[index])) | (uint64_t(uint16_t(loop[index + 1])) << 16) |
+                            (backward ? uint64_t(0xFFFFFFFFu) << 32 : 0);
+    }
+    std::memcpy(table->loop, loop, bytes);
+    table->data = loop;
+    table->loopLength = width;
+    return table;
+}
+
 // The steps of a voice's mix --------------------------------------------------
 
 // A voice on its way through one span: what the steps of MixVoice share.
@@ -423,9 +485,47 @@ static int32_t MixUnrolledSegment(const MixKernels* kernels, VoiceRun* run, cons
     return frames;
 }
 
+// A settled segment of a short ping-pong loop, from the unfolded table: the
+// course goes on in the table up to its end, then back to the position and
+// direction it stands for.
+static int32_t MixUnfoldedSegment(const MixKernels* kernels, VoiceRun* run, const UnfoldedLoop* table,
+                                  const SegmentGains& gains, float* out, int32_t remaining) {
+    Fixed width = PointsToFixed(run->loopLength);
+    Fixed period = 2 * width;
+    Fixed course;
+    if (run->direction == kBackward)
+        course = period - 1 - run->position;
+    else
+        course = run->position < 0 ? period - 1 : run->position;
+    bool reached;
+    int32_t frames = FramesToReach(PointsToFixed(table->length) - course, run->step, remaining, &reached);
+    if (frames > 0 && !gains.silent)
+        kernels->mixTable(out, frames, table->entries, uint64_t(course), run->step, gains.fixedLeft, gains.fixedRight);
+    Fixed last = course + Fixed(frames - 1) * Fixed(run->step);  // the last frame's course
+    if (last >= period) last %= period;
+    course = last + Fixed(run->step);
+    if (course >= period) course %= period;
+    if (course < width) {
+        run->position = course;
+        run->direction = kForward;
+    } else if (course == period - 1) {
+        // At point 0 itself: a backward frame that steps onto it exactly
+        // turns there (one unit before point 0, going forward); a step that
+        // passes turns beyond it lands there going backward.
+        bool exactly = last >= width && last + Fixed(run->step) == period - 1;
+        run->position = exactly ? Fixed(-1) : Fixed(0);
+        run->direction = exactly ? kForward : kBackward;
+    } else {
+        run->position = period - 1 - course;
+        run->direction = kBackward;
+    }
+    return frames;
+}
+
 // Mixes one voice over the span, one segment at a time: a segment ends at the
 // loop boundary, at the end of a ramp or at the span's end.
-static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unrolled, float* span, int32_t count) {
+static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unrolled, UnfoldedLoop* unfolded,
+                     float* span, int32_t count) {
     VoiceRun run;
     run.voice = voice;
     run.sample = voice->sample;
@@ -439,7 +539,9 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unro
     // A loop end of 0 has no data to read; a voice without data ends at once.
     bool sounding = run.data || run.loopEnd == 0;
     const UnrolledLoop* copy = nullptr;
+    const UnfoldedLoop* table = nullptr;
     bool unrollable = kernels->unrollsShortLoops && Unrollable(run.sample);
+    bool unfoldable = kernels->unrollsShortLoops && Unfoldable(run.sample);
     int32_t done = 0;
 
     while (sounding) {
@@ -453,6 +555,13 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unro
             run.position < PointsToFixed(run.loopEnd)) {
             if (!copy) copy = UnrolledCopy(unrolled, run.sample);
             done += MixUnrolledSegment(kernels, &run, copy, gains, out, remaining);
+            if (done >= count) break;
+            continue;
+        }
+        if (unfoldable && !gains.ramping && run.position < PointsToFixed(run.loopEnd) &&
+            (run.direction == kForward ? run.position >= -1 : run.position > 0)) {
+            if (!table) table = UnfoldedTable(unfolded, run.sample);
+            done += MixUnfoldedSegment(kernels, &run, table, gains, out, remaining);
             if (done >= count) break;
             continue;
         }
@@ -483,14 +592,14 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unro
 // Public functions -----------------------------------------------------------
 
 // The reference mixes every loop as it is, cut at each wrap.
-const MixKernels kScalarKernels = {"scalar", MixConstant, MixRamp, ConvertValues, false};
+const MixKernels kScalarKernels = {"scalar", MixConstant, MixRamp, ConvertValues, MixTableConstant, false};
 
 void MixVoices(float* span, int32_t frameCount) {
     if (!span || frameCount <= 0) return;
     const MixKernels* kernels = Kernels();
     Voice* voices = VoiceTable();
     for (int32_t i = 0; i < kVoiceCount; i++) {
-        if (voices[i].sample) MixVoice(kernels, &voices[i], &mix.unrolled[i], span, frameCount);
+        if (voices[i].sample) MixVoice(kernels, &voices[i], &mix.unrolled[i], &mix.unfolded[i], span, frameCount);
     }
 }
 

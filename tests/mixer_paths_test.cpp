@@ -77,6 +77,7 @@ struct Scenario {
     bool pointBeforeData;  // ping-pong voices one unit before point 0
     bool shortLoops;       // loops of 1 to 64 points (and around the longest the wide paths unroll)
     bool rewriteLoops;     // new points in every loop between calls, the samples' places kept
+    bool wholePoints;      // steps and positions of whole points: frames land on the loop boundaries
 };
 
 uint64_t RandomStep(std::mt19937_64& random, const Scenario& c) {
@@ -88,6 +89,7 @@ uint64_t RandomStep(std::mt19937_64& random, const Scenario& c) {
     uint64_t step = uint64_t(std::exp2(exponent));
     if (step < c.smallestStep) step = c.smallestStep;
     if (step > c.largestStep) step = c.largestStep;
+    if (c.wholePoints) return step < (1ull << 32) ? 1ull << 32 : step >> 32 << 32;
     return step | 1;
 }
 
@@ -122,6 +124,7 @@ void RandomVoices(std::mt19937_64& random, const Scenario& c, std::vector<OwnedS
         } else {
             position = (lowest << 32) + pick(((loopEnd - lowest) << 32));
         }
+        if (c.wholePoints) position = position >> 32 << 32;
         if (c.pointBeforeData && sample.loopType == kLoopPingPong && loopStart == 0 && pick(2)) {
             position = ~uint64_t(0);  // one unit before point 0, going forward
             v->direction = kForward;
@@ -160,7 +163,14 @@ void RandomVoices(std::mt19937_64& random, const Scenario& c, std::vector<OwnedS
 bool SameVoices(const Voice* a, const Voice* b, std::string* why) {
     for (int32_t i = 0; i < kVoiceCount; i++) {
         if (std::memcmp(&a[i], &b[i], sizeof(Voice)) != 0) {
-            *why = "voice " + std::to_string(i) + " differs";
+            *why = "voice " + std::to_string(i) + " differs: position " + std::to_string(a[i].positionInt) + "." +
+                   std::to_string(a[i].positionFrac) + " vs " + std::to_string(b[i].positionInt) + "." +
+                   std::to_string(b[i].positionFrac) + ", direction " + std::to_string(a[i].direction) + " vs " +
+                   std::to_string(b[i].direction) + ", loop " +
+                   (a[i].sample
+                        ? std::to_string(a[i].sample->loopType) + " of " + std::to_string(a[i].sample->loopLength) +
+                              " from " + std::to_string(a[i].sample->loopStart)
+                        : std::string("none"));
             return false;
         }
     }
@@ -186,7 +196,7 @@ TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
     for (uint64_t seed = 1; seed <= 40; seed++) {
         std::mt19937_64 random(seed * 7919 + std::hash<std::string>{}(c.name));
         auto pick = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
-        std::vector<OwnedSample> samples(9);
+        std::vector<OwnedSample> samples(c.shortLoops ? 11 : 9);
         if (c.shortLoops) {
             // Loops that wrap or turn many times per block, most of them
             // within a frame at the larger steps.
@@ -207,6 +217,10 @@ TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
             samples[7].points[21] = int16_t(samples[7].points[5] ^ 0x1234);
             uint32_t oneShot = 1 + uint32_t(pick(64));
             MakeSample(&samples[8], random, oneShot, kLoopNone, 0, oneShot);
+            uint32_t fromZero = 1 + uint32_t(pick(64));
+            MakeSample(&samples[9], random, fromZero + uint32_t(pick(20)), kLoopPingPong, 0, fromZero);
+            uint32_t longest = 256 + uint32_t(pick(2));  // the longest unfolded, and one more
+            MakeSample(&samples[10], random, longest, kLoopPingPong, 0, longest);
         } else {
             uint32_t oneShot = 1 + uint32_t(pick(3000));
             MakeSample(&samples[0], random, oneShot, kLoopNone, 0, oneShot);
@@ -283,18 +297,19 @@ const uint64_t kUnit = 1;            // 2^-32 of a point
 const uint64_t kPoint = 1ull << 32;  // one point
 INSTANTIATE_TEST_SUITE_P(
     Voices, PathsEqualTheReference,
-    testing::Values(Scenario{"tinySteps", kUnit, kPoint / 64, false, false, false, false, false},
-                    Scenario{"musicalSteps", kPoint / 8, 8 * kPoint, false, false, false, false, false},
-                    Scenario{"hugeSteps", 8 * kPoint, kPoint << 14, false, false, false, false, false},
-                    Scenario{"allStepsNearBoundaries", kUnit, kPoint << 12, true, false, true, false, false},
-                    Scenario{"rampsStartingMidBlock", kPoint / 8, 4 * kPoint, false, true, false, false, false},
-                    Scenario{"pointBeforeTheData", kPoint / 3, 3 * kPoint, true, true, true, false, false},
-                    Scenario{"shortLoopsMusicalSteps", kPoint / 8, 4 * kPoint, false, false, false, true, false},
-                    Scenario{"shortLoopsStepsFarAboveOne", 4 * kPoint, 64 * kPoint, false, false, false, true, false},
-                    Scenario{"shortLoopsNearBoundaries", kUnit, 64 * kPoint, true, false, true, true, false},
-                    Scenario{"shortLoopsRampsStartingMidBlock", kPoint / 8, 16 * kPoint, false, true, false, true,
-                             false},
-                    Scenario{"shortLoopsRewritten", kPoint / 4, 8 * kPoint, false, true, false, true, true}),
+    testing::Values(
+        Scenario{"tinySteps", kUnit, kPoint / 64, false, false, false, false, false, false},
+        Scenario{"musicalSteps", kPoint / 8, 8 * kPoint, false, false, false, false, false, false},
+        Scenario{"hugeSteps", 8 * kPoint, kPoint << 14, false, false, false, false, false, false},
+        Scenario{"allStepsNearBoundaries", kUnit, kPoint << 12, true, false, true, false, false, false},
+        Scenario{"rampsStartingMidBlock", kPoint / 8, 4 * kPoint, false, true, false, false, false, false},
+        Scenario{"pointBeforeTheData", kPoint / 3, 3 * kPoint, true, true, true, false, false, false},
+        Scenario{"shortLoopsMusicalSteps", kPoint / 8, 4 * kPoint, false, false, false, true, false, false},
+        Scenario{"shortLoopsStepsFarAboveOne", 4 * kPoint, 64 * kPoint, false, false, false, true, false, false},
+        Scenario{"shortLoopsNearBoundaries", kUnit, 64 * kPoint, true, false, true, true, false, false},
+        Scenario{"shortLoopsRampsStartingMidBlock", kPoint / 8, 16 * kPoint, false, true, false, true, false, false},
+        Scenario{"shortLoopsRewritten", kPoint / 4, 8 * kPoint, false, true, false, true, true, false},
+        Scenario{"shortLoopsWholePoints", kPoint, 8 * kPoint, true, true, true, true, false, true}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // The conversion: values that round half to even, clip, are infinite, not a
