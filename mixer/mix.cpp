@@ -389,8 +389,12 @@ static SegmentGains GainsOf(const Voice* voice) {
     gains.ramping = voice->rampRemaining != 0;
     gains.fixedLeft = double(float(double(voice->targetLeft) * double(kOneOver255)));
     gains.fixedRight = double(float(double(voice->targetRight) * double(kOneOver255)));
-    gains.runningLeft = double(float(double(voice->currentLeft) * kOneOver256 * double(kOneOver255)));
-    gains.runningRight = double(float(double(voice->currentRight) * kOneOver256 * double(kOneOver255)));
+    gains.runningLeft = 0.0;  // (used by ramps only)
+    gains.runningRight = 0.0;
+    if (gains.ramping) {
+        gains.runningLeft = double(float(double(voice->currentLeft) * kOneOver256 * double(kOneOver255)));
+        gains.runningRight = double(float(double(voice->currentRight) * kOneOver256 * double(kOneOver255)));
+    }
     // Fixed gains of 0 add nothing to the frames (x + 0.0 is x for every
     // value a span holds; only -0.0 would change, and no sum of +0.0 and
     // products ever gives -0.0).

@@ -31,11 +31,11 @@ static inline int32_t PairAt(const int16_t* data, uint64_t position) {
 // The interpolated points of frames 0, 2, 1, 3 (position is frame 0's, the
 // others follow at stride; positions holds the same in its 64-bit lanes).
 static inline __m256d PointsAt(const int16_t* data, uint64_t position, uint64_t stride, __m256i positions) {
-    // The four pairs, lane order, gathered in two general registers.
-    uint64_t low = uint32_t(PairAt(data, position)) | (uint64_t(uint32_t(PairAt(data, position + 2 * stride))) << 32);
-    uint64_t high =
-        uint32_t(PairAt(data, position + stride)) | (uint64_t(uint32_t(PairAt(data, position + 3 * stride))) << 32);
-    __m128i pairs = _mm_set_epi64x(int64_t(high), int64_t(low));
+    // The four pairs in lane order, each loaded straight into its lane.
+    __m128i pairs = _mm_cvtsi32_si128(PairAt(data, position));
+    pairs = _mm_insert_epi32(pairs, PairAt(data, position + 2 * stride), 1);
+    pairs = _mm_insert_epi32(pairs, PairAt(data, position + stride), 2);
+    pairs = _mm_insert_epi32(pairs, PairAt(data, position + 3 * stride), 3);
     // p0 and p1 - p0 of each pair as 32-bit integers (exact, as the
     // difference of the two doubles is), then as doubles.
     __m256d p0 = _mm256_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001)));
