@@ -526,10 +526,37 @@ static int32_t MixUnfoldedSegment(const MixKernels* kernels, VoiceRun* run, cons
     return frames;
 }
 
+// A settled voice at gains 0 that stays clear of its loop boundary over the
+// span: moves it on, as the steps below would (their ramp set-up, one silent
+// segment), without them. False, changing nothing, for any other voice.
+static bool MoveSilentVoice(Voice* voice, int32_t count) {
+    if (voice->rampRemaining != 0 || voice->targetLeft != 0 || voice->targetRight != 0 ||
+        voice->currentLeft / 256 != 0 || voice->currentRight / 256 != 0)
+        return false;
+    const Sample* sample = voice->sample;
+    uint64_t loopStart = sample->loopStart;
+    uint64_t loopEnd = loopStart + sample->loopLength;
+    if (!sample->data && loopEnd != 0) return false;  // ends at once
+    uint64_t step = (uint64_t(voice->stepInt) << 32) | voice->stepFrac;
+    Fixed position = LoadPosition(voice);
+    bool backward = voice->direction == kBackward;
+    Fixed boundary = PointsToFixed(backward ? loopStart : loopEnd);
+    Fixed distance = backward ? position - boundary : boundary - position;
+    Fixed travelled = Fixed(count) * Fixed(step);
+    if (distance <= travelled) return false;  // (distance > 0 too: count is at least 1)
+    voice->rampTargetLeft = 0;
+    voice->rampTargetRight = 0;
+    voice->rampIncLeft = 0.0f;
+    voice->rampIncRight = 0.0f;
+    StorePosition(voice, backward ? position - travelled : position + travelled);
+    return true;
+}
+
 // Mixes one voice over the span, one segment at a time: a segment ends at the
 // loop boundary, at the end of a ramp or at the span's end.
 static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unrolled, UnfoldedLoop* unfolded,
                      float* span, int32_t count) {
+    if (kernels->takesShortcuts && MoveSilentVoice(voice, count)) return;
     VoiceRun run;
     run.voice = voice;
     run.sample = voice->sample;
@@ -544,8 +571,8 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unro
     bool sounding = run.data || run.loopEnd == 0;
     const UnrolledLoop* copy = nullptr;
     const UnfoldedLoop* table = nullptr;
-    bool unrollable = kernels->unrollsShortLoops && Unrollable(run.sample);
-    bool unfoldable = kernels->unrollsShortLoops && Unfoldable(run.sample);
+    bool unrollable = kernels->takesShortcuts && Unrollable(run.sample);
+    bool unfoldable = kernels->takesShortcuts && Unfoldable(run.sample);
     int32_t done = 0;
 
     while (sounding) {

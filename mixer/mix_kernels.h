@@ -30,9 +30,11 @@ struct MixKernels {
     // MixTablePointAt) at constant gains into out.
     void (*mixTable)(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
                      double leftGain, double rightGain);
-    // Short loops from an unrolled copy or an unfolded table (same frames,
-    // fewer segments); the reference cuts them at every wrap and turn.
-    bool unrollsShortLoops;
+    // Shortcuts to the same frames and voices: short loops from an unrolled
+    // copy or an unfolded table, settled silent voices moved on at once. The
+    // reference takes none: it cuts loops at every wrap and turn and moves
+    // every voice segment by segment.
+    bool takesShortcuts;
 };
 
 // The reference path (mix.cpp) and the wide paths (mix_sse2.cpp, mix_avx2.cpp).
