@@ -707,6 +707,13 @@ TEST(XmSamples, NamesOfTheTrackerAndTheSamples) {
 TEST(XmSamples, HeadersAndPoints) {
     std::vector<int16_t> ramp500(500);
     for (int k = 0; k < 500; ++k) ramp500[size_t(k)] = int16_t(k * 13 - 3000);
+    // Long enough that points decoded in the data's place would overwrite
+    // bytes not yet decoded if the order were wrong; every point is checked.
+    std::vector<int16_t> wave300(300), wave300Points(300), ramp500Points(ramp500);
+    for (int k = 0; k < 300; ++k) {
+        wave300[size_t(k)] = int16_t((k * 37) % 256 - 128);
+        wave300Points[size_t(k)] = int16_t(wave300[size_t(k)] * 256);
+    }
     struct Case {
         const char* name;
         XmSample sample;
@@ -727,6 +734,8 @@ TEST(XmSamples, HeadersAndPoints) {
          49,
          kLoopForward,
          {}},
+        {"8-bit 300 points, every one", Sample8(wave300), {}, 300, 0, 300, kLoopNone, wave300Points},
+        {"16-bit 500 points, every one", Sample16(ramp500), {}, 500, 0, 500, kLoopNone, ramp500Points},
         {"16-bit loop of 1 byte: no loop", Sample16({1, 2, 3, 4}, 1, 0, 1), {{8, 1}}, 4, 0, 4, kLoopNone, {}},
         {"forward loop", Sample8({1, 2, 3, 4, 5}, 1, 1, 2), {}, 5, 1, 2, kLoopForward, {256, 512, 768, 512}},
         {"ping-pong loop", Sample8({1, 2, 3, 4, 5}, 2, 1, 2), {}, 5, 1, 2, kLoopPingPong, {256, 512, 768, 768}},
