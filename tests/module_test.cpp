@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>  // malloc_trim
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -1059,8 +1062,13 @@ TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Loads the bytes in a process whose address space ends 8 MiB above what it
-// uses now; exits 0 when the load is refused as out of memory.
+// uses now; exits 0 when the load is refused as out of memory. The free
+// memory at the top of the heap (what building the module left) is given
+// back first: the allocator would hand it out without asking for more.
 [[noreturn]] void LoadWithLittleMemoryLeft(const std::vector<uint8_t>& bytes) {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     long pages = 0;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(3);
