@@ -182,6 +182,7 @@ std::vector<int16_t> RefilledRing(Song* song, int64_t frameCount) {
 // once the ring holds it, and comes out as the refilled ring gives it.
 TEST_F(SongRender, LongRendersEndAsTheRefilledRingDoes) {
     ASSERT_NE(Load(Module(4, {0}, 1)), nullptr);
+    UseAudioDevice(OfflineAudioDevice());  // as StartSongRender does, for the ring's size
     ASSERT_TRUE(OpenOutput(kRate));
     const int64_t ring = RingFrames();
     const int64_t block = BlockFrames();
