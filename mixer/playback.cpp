@@ -36,8 +36,8 @@ static struct {
     Song* currentSong;
     int32_t writeBlock;
     int16_t* ring;
-    void* mixMemory;      // as allocated: ringFrames x 8 + 256 bytes
-    float* mixBuffer;     // the first 16-byte aligned address inside mixMemory
+    void* mixMemory;      // as allocated: blockFrames x 8 + 256 bytes
+    float* mixBuffer;     // one block of float frames: the first 16-byte aligned address inside mixMemory
     bool playing;         // the device holds the ring
     bool noMixingThread;  // UseMixingThread(false): a platform without threads
     uint64_t blocksMixed;
@@ -157,7 +157,9 @@ void MixBlock() {
     Song* song = playback.currentSong;
     if (!song || !playback.ring) return;
     int32_t blockFrames = BlockFrames();
-    float* frames = playback.mixBuffer + size_t(playback.writeBlock) * size_t(blockFrames) * 2;
+    // Each block is mixed in the same float buffer (small enough to stay in
+    // the cache) and converted into its place in the ring.
+    float* frames = playback.mixBuffer;
     std::memset(frames, 0, size_t(blockFrames) * 2 * sizeof(float));
 
     int32_t done = 0;
@@ -207,7 +209,7 @@ bool StartPlayback(Song* song) {
 
     int32_t ringFrames = RingFrames();
     playback.ring = static_cast<int16_t*>(playback.allocate(size_t(ringFrames) * kBytesPerFrame));
-    playback.mixMemory = playback.ring ? playback.allocate(size_t(ringFrames) * 8 + 256) : nullptr;
+    playback.mixMemory = playback.ring ? playback.allocate(size_t(BlockFrames()) * 8 + 256) : nullptr;
     if (!playback.ring || !playback.mixMemory) {
         ReleaseBuffers();
         playback.currentSong = nullptr;
