@@ -178,6 +178,7 @@ function linesTyped() {
     return;
   }
   alertAt('lines-alert', '');
+  if (checked.lines.join('\n') === greeting.lines.join('\n') && checked.lines.length === greeting.lines.length) return;
   greeting.lines = checked.lines;
   changed();
 }
@@ -192,6 +193,7 @@ function titleTyped() {
     }
   }
   alertAt('title-alert', '');
+  if (text === greeting.title) return;
   greeting.title = text;
   changed();
 }
@@ -313,13 +315,9 @@ function wire() {
 
 async function main() {
   try {
-    const t0 = performance.now();
     await rules.loadRules();
-    const t1 = performance.now();
     carried = await carriedPage();
-    const t2 = performance.now();
     builtIn = await pageEntries(carried);
-    console.log('timing', t1 - t0, t2 - t1, performance.now() - t2);
   } catch (error) {
     $('preview-status').textContent = `The maker cannot start: ${error.message}`;
     return;

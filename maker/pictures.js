@@ -12,15 +12,29 @@
 
 import * as rules from './rules.js';
 
+// What kind of picture the file's first bytes say it is: 'heic', 'picture' or null.
+async function pictureKind(file) {
+  const head = new Uint8Array(await file.slice(0, 16).arrayBuffer());
+  const text = String.fromCharCode(...head);
+  if (text.slice(4, 8) === 'ftyp') return /^(heic|heix|hevc|heim|heis|mif1|msf1)$/.test(text.slice(8, 12)) ? 'heic' : 'picture';
+  const starts = (...bytes) => bytes.every((value, i) => head[i] === value);
+  if (starts(0xFF, 0xD8, 0xFF) || starts(0x89, 0x50, 0x4E, 0x47) || text.startsWith('GIF8') || text.startsWith('BM') ||
+      (text.startsWith('RIFF') && text.slice(8, 12) === 'WEBP') || starts(0x00, 0x00, 0x01, 0x00)) {
+    return 'picture';
+  }
+  return null;
+}
+
 // What a file that does not decode gets said about it.
-function undecodable(file) {
-  const name = file.name.toLowerCase();
-  if (/\.(heic|heif)$/.test(name) || /image\/hei[cf]/.test(file.type)) {
-    return `${file.name}: this browser cannot decode HEIC pictures; save it as JPEG first.`;
+async function undecodable(file) {
+  let kind = null;
+  try {
+    kind = await pictureKind(file);
+  } catch (error) {
+    return `${file.name}: the file cannot be read.`;
   }
-  if (file.type.startsWith('image/') || /\.(jpe?g|png|webp|gif|avif|bmp)$/.test(name)) {
-    return `${file.name}: the picture is damaged or in a form this browser cannot decode.`;
-  }
+  if (kind === 'heic') return `${file.name}: this browser cannot decode HEIC pictures; save it as JPEG first.`;
+  if (kind === 'picture') return `${file.name}: the picture is damaged or in a form this browser cannot decode.`;
   return `${file.name}: not a picture (JPEG, PNG, WebP, GIF or AVIF).`;
 }
 
@@ -31,7 +45,7 @@ export async function decodePicture(file, keep) {
   try {
     full = await createImageBitmap(file, { imageOrientation: 'from-image' });
   } catch (error) {
-    throw new Error(undecodable(file));
+    throw new Error(await undecodable(file));
   }
   const { width, height } = full;
   if (rules.pictureTooLarge(width, height)) {
