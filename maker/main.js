@@ -22,10 +22,11 @@ const kRefreshDelay = 60;      // milliseconds a burst of changes (typing) is ga
 const $ = (id) => document.getElementById(id);
 const maker = {
   ready: false,
+  changes: 0,              // changes made to the greeting
   changedAt: 0,            // performance.now() of the last change
-  previewGeneration: 0,    // previews started
-  previewShown: 0,         // the last one that drew frames
-  previewMilliseconds: 0,  // from the change to that one's first frames
+  shownChange: 0,          // the last change the preview shows
+  previewMilliseconds: 0,  // from that change to the preview's first frames with it
+  decodeMilliseconds: 0,   // the last picked pictures, decoded and shrunk
   saveMilliseconds: 0,
   saved: 0,
 };
@@ -49,19 +50,20 @@ function titleNow() {
 async function refresh() {
   refreshTimer = null;
   const changedAt = maker.changedAt;
-  const generation = ++maker.previewGeneration;
+  const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
   const html = await greetingPage(carried, entries(greeting), titleNow());
-  if (generation !== maker.previewGeneration) return;
+  if (change !== maker.changes) return;  // a newer change follows
   const shown = await preview.show(html);
-  if (shown && generation === maker.previewGeneration) {
-    maker.previewShown = generation;
+  if (shown && change === maker.changes) {
+    maker.shownChange = change;
     maker.previewMilliseconds = performance.now() - changedAt;
     $('preview-status').textContent = `The greeting as it will play (shown ${Math.round(maker.previewMilliseconds)} ms after the change).`;
   }
 }
 
 function changed() {
+  maker.changes++;
   maker.changedAt = performance.now();
   if (refreshTimer !== null) clearTimeout(refreshTimer);
   refreshTimer = setTimeout(refresh, kRefreshDelay);
@@ -133,8 +135,10 @@ async function addPhotos(files) {
     return;
   }
   const pictures = [];
+  const started = performance.now();
   try {
     for (const file of files) pictures.push(await decodePicture(file, kPhotoKeep));
+    maker.decodeMilliseconds = performance.now() - started;
   } catch (error) {
     for (const picture of pictures) picture.bitmap.close();
     alertAt('photos-alert', error.message);
@@ -328,8 +332,7 @@ async function main() {
   wire();
   maker.ready = true;
   document.body.dataset.ready = 'true';
-  maker.changedAt = performance.now();
-  refresh();
+  changed();
 }
 
 main();

@@ -154,8 +154,8 @@ async function labelled(page, label) {
 
 // Waits until the change made last is in the preview.
 async function previewed(page) {
-  await page.waitForFunction(() => window.maker.previewShown === window.maker.previewGeneration &&
-                                   window.maker.previewGeneration > 0, kWait);
+  await page.waitForFunction(() => window.maker.changes > 0 &&
+                                   window.maker.shownChange === window.maker.changes, kWait);
 }
 
 async function setText(page, label, text) {
@@ -439,7 +439,7 @@ test('bad input gets its sentence next to its control and leaves the greeting as
   await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
   await setText(page, 'Lines', 'One line');
   await previewed(page);
-  const generation = await page.evaluate(() => window.maker.previewGeneration);
+  const generation = await page.evaluate(() => window.maker.changes);
   const tuneInfo = await page.$eval('#tune-info', (element) => element.textContent);
 
   const cases = [
@@ -476,7 +476,7 @@ test('bad input gets its sentence next to its control and leaves the greeting as
     assert.match(await alertText(page, row.alert), row.sentence, row.name);
     // Nothing changed: no new preview, the photos and the tune as they were.
     await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.equal(await page.evaluate(() => window.maker.previewGeneration), generation, row.name);
+    assert.equal(await page.evaluate(() => window.maker.changes), generation, row.name);
     assert.equal(await page.$$eval('#photo-list li', (items) => items.length), 1, row.name);
     assert.equal(await page.$eval('#tune-info', (element) => element.textContent), tuneInfo, row.name);
     if (row.text) await setText(page, row.text[0], row.text[0] === 'Lines' ? 'One line' : '');
