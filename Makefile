@@ -56,6 +56,7 @@ windows:
 web-deps:
 	@scripts/install-deps web
 
+# build-web/wobix.html through CMake with emscripten's toolchain (cmake/web.cmake).
 web: web-deps
 	@scripts/build-web
 	@maker/build.sh
