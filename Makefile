@@ -59,7 +59,6 @@ web-deps:
 # build-web/wobix.html through CMake with emscripten's toolchain (cmake/web.cmake).
 web: web-deps
 	@scripts/build-web
-	@maker/build.sh
 
 clean:
 	rm -rf build build-* out

@@ -52,7 +52,8 @@ async function previewed(page) {
         lines.dispatchEvent(new Event('input', { bubbles: true }));
       }, line);
       await previewed(page);
-      shown.push(Math.round(await page.evaluate(() => window.maker.previewMilliseconds)));
+      shown.push(await page.evaluate(() => `${Math.round(window.maker.previewMilliseconds)} ` +
+                                            `(page ${Math.round(window.maker.pageMilliseconds)})`));
     }
     console.log(`change to preview (a line typed): ${shown.join(', ')} ms (within a second)`);
 

@@ -26,6 +26,7 @@ const maker = {
   changedAt: 0,            // performance.now() of the last change
   shownChange: 0,          // the last change the preview shows
   previewMilliseconds: 0,  // from that change to the preview's first frames with it
+  pageMilliseconds: 0,     // of which making the page with the new data
   decodeMilliseconds: 0,   // the last picked pictures, decoded and shrunk
   saveMilliseconds: 0,
   saved: 0,
@@ -52,7 +53,9 @@ async function refresh() {
   const changedAt = maker.changedAt;
   const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
+  const started = performance.now();
   const html = await greetingPage(carried, entries(greeting), titleNow());
+  maker.pageMilliseconds = performance.now() - started;
   if (change !== maker.changes) return;  // a newer change follows
   const shown = await preview.show(html);
   if (shown && change === maker.changes) {

@@ -15,10 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "greeting/greeting_data.h"  // the title rule
-#include "maker/slots.h"            // slots, rooms, the TGA layouts
-#include "module/song.h"            // LoadXm: the demo's loader decides which tunes play
-#include "stream/stream.h"          // the memory stream the loader reads from
+#include "engine/engine.h"                // XmTick, ResetChannels: the song's ticks for its length
+#include "greeting/greeting_data.h"        // the title rule
+#include "maker/slots.h"                   // slots, rooms, the TGA layouts
+#include "mixer/mixer.h"                   // the offline device the length is found on
+#include "module/song.h"                   // LoadXm: the demo's loader decides which tunes play
+#include "stream/stream.h"                 // the memory stream the loader reads from
+#include "tools/wobix-xm/song_end.h"       // the song's natural end, as wobix-xm finds it
+
+// The longest a tune's length is looked for (wobix-xm's limit).
+static const double kLongestSongSeconds = 30 * 60;
+static const int32_t kLengthRate = 22050;
 
 // The largest picture make-greeting takes: its side and its pixel count.
 enum : int { kLargestSide = 50000 };
@@ -32,7 +39,27 @@ static struct {
     std::string tuneWarning;         // where it is cut short, "" when whole
     int tuneChannels = 0;
     int tuneOrders = 0;
+    double tuneSeconds = -1;         // once through, as wobix-xm render plays it; -1 unknown
 } state;
+
+// Seconds until the song starts over, ticked on the offline device as
+// wobix-xm finds a song's end; -1 when none is found within the limit.
+static double SongSeconds(Song* song) {
+    song->tickCallback = XmTick;
+    song->resetCallback = ResetChannels;
+    UseAudioDevice(OfflineAudioDevice());
+    UseMixingThread(false);
+    if (!OpenOutput(kLengthRate)) return -1;
+    WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * kLengthRate), 0, SongStart{-1, 0, 0});
+    double seconds = -1;
+    if (StartPlayback(song)) {
+        const int64_t end = RunToSongEnd(song);
+        StopPlayback(song);
+        if (!SongEndGaveUp()) seconds = double(end) / kLengthRate;
+    }
+    CloseOutput();
+    return seconds;
+}
 
 static const char* Hand(const std::string& text) {
     state.text = text;
@@ -139,6 +166,7 @@ EMSCRIPTEN_KEEPALIVE int MakerCheckTune(const uint8_t* bytes, int size) {
         state.tuneWarning = LoadXmWarning();
         state.tuneChannels = song->channelCount;
         state.tuneOrders = song->songLength;
+        state.tuneSeconds = SongSeconds(song);
     } else {
         state.text = std::string("the module loader refuses it: ") + LoadXmFailure();
     }
@@ -151,5 +179,6 @@ EMSCRIPTEN_KEEPALIVE const char* MakerTuneTitle() { return Hand(state.tuneTitle)
 EMSCRIPTEN_KEEPALIVE const char* MakerTuneWarning() { return Hand(state.tuneWarning); }
 EMSCRIPTEN_KEEPALIVE int MakerTuneChannels() { return state.tuneChannels; }
 EMSCRIPTEN_KEEPALIVE int MakerTuneOrders() { return state.tuneOrders; }
+EMSCRIPTEN_KEEPALIVE double MakerTuneSeconds() { return state.tuneSeconds; }
 
 }  // extern "C"

@@ -98,7 +98,7 @@ export function checkTitle(title) {
 }
 
 // What the demo's loader makes of the bytes: {ok, error} or {ok, title,
-// warning (where a cut module ends, '' when whole), channels, orders}.
+// warning (where a cut module ends, '' when whole), channels, orders, seconds}.
 export function checkTune(bytes) {
   const ok = withBytes(bytes, (at) => program._MakerCheckTune(at, bytes.length)) !== 0;
   if (!ok) return { ok, error: program.UTF8ToString(program._MakerTuneError()) };
@@ -108,5 +108,6 @@ export function checkTune(bytes) {
     warning: program.UTF8ToString(program._MakerTuneWarning()),
     channels: program._MakerTuneChannels(),
     orders: program._MakerTuneOrders(),
+    seconds: program._MakerTuneSeconds(),  // once through; -1 when it does not end
   };
 }

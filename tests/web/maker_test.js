@@ -313,6 +313,15 @@ test('photos, lines, title and tune change the preview; Save gives a page named 
   await setText(page, 'Title', kTitle);
   await (await fileInput(page, 'Tune')).uploadFile(fixtures.at('own.xm'));
   await page.waitForFunction(() => /maker test tune/.test(document.getElementById('tune-info').textContent), kWait);
+  // Its title and length, once through as wobix-xm plays it.
+  const info = await page.$eval('#tune-info', (element) => element.textContent);
+  const length = /^"maker test tune": (\d+):(\d\d) long, 4 channels\.$/.exec(info);
+  assert.ok(length, info);
+  const wav = path.join(folder, 'own-once.wav');
+  run(player, ['render', fixtures.at('own.xm'), '-o', wav, '--rate', '22050']);
+  const once = fs.readFileSync(wav);
+  const seconds = (once.length - (once.indexOf('data') + 8)) / 4 / 22050;
+  assert.equal(+length[1] * 60 + +length[2], Math.floor(seconds), `${info}: wobix-xm plays ${seconds} s`);
   await previewed(page);
   for (const id of ['photos-alert', 'lines-alert', 'title-alert', 'tune-alert']) {
     assert.equal(await alertText(page, id), '', id);
