@@ -38,6 +38,7 @@ let builtIn = [];
 let greeting = null;
 let preview = null;
 let refreshTimer = null;
+let untouched = true;  // nothing changed yet: the preview is the carried page itself
 
 function alertAt(id, text) {
   $(id).textContent = text || '';
@@ -54,7 +55,7 @@ async function refresh() {
   const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
   const started = performance.now();
-  const html = await greetingPage(carried, entries(greeting), titleNow());
+  const html = untouched ? carried : await greetingPage(carried, entries(greeting), titleNow());
   maker.pageMilliseconds = performance.now() - started;
   if (change !== maker.changes) return;  // a newer change follows
   const shown = await preview.show(html);
@@ -65,7 +66,9 @@ async function refresh() {
   }
 }
 
-function changed() {
+// A change to show; touched false: the same greeting shown again.
+function changed(touched = true) {
+  if (touched) untouched = false;
   maker.changes++;
   maker.changedAt = performance.now();
   if (refreshTimer !== null) clearTimeout(refreshTimer);
@@ -313,7 +316,7 @@ function wire() {
     const restart = () => {
       window.removeEventListener('pointerdown', restart, true);
       window.removeEventListener('keydown', restart, true);
-      if (refreshTimer === null) changed();
+      if (refreshTimer === null) changed(false);
     };
     window.addEventListener('pointerdown', restart, true);
     window.addEventListener('keydown', restart, true);
@@ -322,20 +325,21 @@ function wire() {
 
 async function main() {
   try {
-    await rules.loadRules();
     carried = await carriedPage();
+    // The built-in greeting plays while the rest starts.
+    preview = createPreview($('preview'));
+    changed(false);
+    await rules.loadRules();
     builtIn = await pageEntries(carried);
   } catch (error) {
     $('preview-status').textContent = `The maker cannot start: ${error.message}`;
     return;
   }
   greeting = newGreeting(builtIn);
-  preview = createPreview($('preview'));
   $('title').placeholder = baseTitle(greeting) || rules.defaultTitle();
   wire();
   maker.ready = true;
   document.body.dataset.ready = 'true';
-  changed();
 }
 
 main();
