@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"                // XmTick, ResetChannels: the song's ticks for its length
-#include "greeting/greeting_data.h"        // the title rule
-#include "maker/slots.h"                   // slots, rooms, the TGA layouts
-#include "mixer/mixer.h"                   // the offline device the length is found on
-#include "module/song.h"                   // LoadXm: the demo's loader decides which tunes play
-#include "stream/stream.h"                 // the memory stream the loader reads from
-#include "tools/wobix-xm/song_end.h"       // the song's natural end, as wobix-xm finds it
+#include "engine/engine.h"            // XmTick, ResetChannels: the song's ticks for its length
+#include "greeting/greeting_data.h"   // the title rule
+#include "maker/slots.h"              // slots, rooms, the TGA layouts
+#include "mixer/mixer.h"              // the offline device the length is found on
+#include "module/song.h"              // LoadXm: the demo's loader decides which tunes play
+#include "stream/stream.h"            // the memory stream the loader reads from
+#include "tools/wobix-xm/song_end.h"  // the song's natural end, as wobix-xm finds it
 
 // The longest a tune's length is looked for (wobix-xm's limit).
 static const double kLongestSongSeconds = 30 * 60;
@@ -32,14 +32,14 @@ enum : int { kLargestSide = 50000 };
 static const double kLargestPixels = 300e6;
 
 static struct {
-    std::string text;                // the last string handed out
-    std::vector<uint8_t> bytes;      // the last file handed out
-    std::vector<uint8_t> tune;       // the bytes the loader reads while it runs
-    std::string tuneTitle;           // the last checked tune's name
-    std::string tuneWarning;         // where it is cut short, "" when whole
+    std::string text;            // the last string handed out
+    std::vector<uint8_t> bytes;  // the last file handed out
+    std::vector<uint8_t> tune;   // the bytes the loader reads while it runs
+    std::string tuneTitle;       // the last checked tune's name
+    std::string tuneWarning;     // where it is cut short, "" when whole
     int tuneChannels = 0;
     int tuneOrders = 0;
-    double tuneSeconds = -1;         // once through, as wobix-xm render plays it; -1 unknown
+    double tuneSeconds = -1;  // once through, as wobix-xm render plays it; -1 unknown
 } state;
 
 // Seconds until the song starts over, ticked on the offline device as
@@ -68,24 +68,42 @@ static const char* Hand(const std::string& text) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* MakerDefaultTitle() { return kDefaultTitle; }
+EMSCRIPTEN_KEEPALIVE const char* MakerDefaultTitle() {
+    return kDefaultTitle;
+}
 
 // ---- lettering
-EMSCRIPTEN_KEEPALIVE int MakerStripCount() { return kStripCount; }
-EMSCRIPTEN_KEEPALIVE int MakerStripWidth() { return kStripWidth; }
-EMSCRIPTEN_KEEPALIVE int MakerStripHeight() { return kStripHeight; }
-EMSCRIPTEN_KEEPALIVE int MakerStripBaseline() { return kStripBaseline; }
-EMSCRIPTEN_KEEPALIVE int MakerLetterHeight() { return kLetterHeight; }
-EMSCRIPTEN_KEEPALIVE int MakerStripResource(int slot) { return kStripSlotResource[slot % kStripCount]; }
+EMSCRIPTEN_KEEPALIVE int MakerStripCount() {
+    return kStripCount;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripWidth() {
+    return kStripWidth;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripHeight() {
+    return kStripHeight;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripBaseline() {
+    return kStripBaseline;
+}
+EMSCRIPTEN_KEEPALIVE int MakerLetterHeight() {
+    return kLetterHeight;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripResource(int slot) {
+    return kStripSlotResource[slot % kStripCount];
+}
 // The columns a line may take in the strip (its room less the margins) and
 // where that room starts.
-EMSCRIPTEN_KEEPALIVE int MakerStripRoom(int slot) { return StripRoom(slot % kStripCount) - 2 * kStripMargin; }
+EMSCRIPTEN_KEEPALIVE int MakerStripRoom(int slot) {
+    return StripRoom(slot % kStripCount) - 2 * kStripMargin;
+}
 EMSCRIPTEN_KEEPALIVE int MakerStripLeft(int slot, int width) {
     const int room = MakerStripRoom(slot);
     return kStripMargin + (room - width) / 2;
 }
 // Fewer lines than strips repeat from the first.
-EMSCRIPTEN_KEEPALIVE int MakerLineOfStrip(int slot, int lineCount) { return lineCount > 0 ? slot % lineCount : -1; }
+EMSCRIPTEN_KEEPALIVE int MakerLineOfStrip(int slot, int lineCount) {
+    return lineCount > 0 ? slot % lineCount : -1;
+}
 // The strip's TGA from its coverage bytes (row 0 at the top).
 EMSCRIPTEN_KEEPALIVE const uint8_t* MakerStripTga(const uint8_t* coverage, int slot) {
     std::vector<uint8_t> grey(coverage, coverage + size_t(kStripWidth) * kStripHeight);
@@ -93,16 +111,32 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* MakerStripTga(const uint8_t* coverage, int s
     state.bytes = GreyTga(grey, kStripWidth, kStripHeight, id == 131);
     return state.bytes.data();
 }
-EMSCRIPTEN_KEEPALIVE int MakerBytesSize() { return int(state.bytes.size()); }
+EMSCRIPTEN_KEEPALIVE int MakerBytesSize() {
+    return int(state.bytes.size());
+}
 
 // ---- pictures
-EMSCRIPTEN_KEEPALIVE int MakerPhotoCount() { return kPhotoCount; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoSize() { return kPhotoSize; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoResource(int slot) { return kPhotoSlotResource[slot % kPhotoCount]; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoShownHeight(int slot) { return kPhotoSlotDrawnHeight[slot % kPhotoCount]; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoOfSlot(int slot, int photoCount) { return photoCount > 0 ? slot % photoCount : -1; }
-EMSCRIPTEN_KEEPALIVE int MakerBackgroundWidth() { return kBackgroundWidth; }
-EMSCRIPTEN_KEEPALIVE int MakerBackgroundHeight() { return kBackgroundHeight; }
+EMSCRIPTEN_KEEPALIVE int MakerPhotoCount() {
+    return kPhotoCount;
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoSize() {
+    return kPhotoSize;
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoResource(int slot) {
+    return kPhotoSlotResource[slot % kPhotoCount];
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoShownHeight(int slot) {
+    return kPhotoSlotDrawnHeight[slot % kPhotoCount];
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoOfSlot(int slot, int photoCount) {
+    return photoCount > 0 ? slot % photoCount : -1;
+}
+EMSCRIPTEN_KEEPALIVE int MakerBackgroundWidth() {
+    return kBackgroundWidth;
+}
+EMSCRIPTEN_KEEPALIVE int MakerBackgroundHeight() {
+    return kBackgroundHeight;
+}
 EMSCRIPTEN_KEEPALIVE int MakerPictureTooLarge(int width, int height) {
     return width > kLargestSide || height > kLargestSide || double(width) * double(height) > kLargestPixels;
 }
@@ -174,11 +208,23 @@ EMSCRIPTEN_KEEPALIVE int MakerCheckTune(const uint8_t* bytes, int size) {
     state.tune.clear();
     return loaded ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE const char* MakerTuneError() { return state.text.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* MakerTuneTitle() { return Hand(state.tuneTitle); }
-EMSCRIPTEN_KEEPALIVE const char* MakerTuneWarning() { return Hand(state.tuneWarning); }
-EMSCRIPTEN_KEEPALIVE int MakerTuneChannels() { return state.tuneChannels; }
-EMSCRIPTEN_KEEPALIVE int MakerTuneOrders() { return state.tuneOrders; }
-EMSCRIPTEN_KEEPALIVE double MakerTuneSeconds() { return state.tuneSeconds; }
+EMSCRIPTEN_KEEPALIVE const char* MakerTuneError() {
+    return state.text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* MakerTuneTitle() {
+    return Hand(state.tuneTitle);
+}
+EMSCRIPTEN_KEEPALIVE const char* MakerTuneWarning() {
+    return Hand(state.tuneWarning);
+}
+EMSCRIPTEN_KEEPALIVE int MakerTuneChannels() {
+    return state.tuneChannels;
+}
+EMSCRIPTEN_KEEPALIVE int MakerTuneOrders() {
+    return state.tuneOrders;
+}
+EMSCRIPTEN_KEEPALIVE double MakerTuneSeconds() {
+    return state.tuneSeconds;
+}
 
 }  // extern "C"
