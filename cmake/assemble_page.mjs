@@ -4,20 +4,22 @@
 // is written next to the output and renamed over it.
 //
 //   node cmake/assemble_page.mjs --out PAGE --template HTML --version VERSION
-//        [--program JS] [--data DATA_DIR] [--inline NAME KIND FILE]...
+//        [--program JS] [--data DATA_DIR --codec DATA_BLOCK_JS] [--inline NAME KIND FILE]...
 //
 //   --program   the program's JavaScript for @WOBIX_PROGRAM@
-//   --data      the resources of DATA_DIR (<id>.<ext>) as the data block for
-//               @WOBIX_DATA@; the first <title> becomes resource 140
+//   --data      the resources of DATA_DIR as the page's data block for
+//               @WOBIX_DATA@, written by the codec (greeting/data_block.js)
+//               and compressed as its page form says (gzip, base64);
+//               the <title> becomes resource 140
 //   --inline    FILE for @NAME@, as KIND: script (JavaScript code), string
 //               (a JavaScript string literal of its text), base64 (its
 //               bytes), text (as it is)
 //   @WOBIX_VERSION@ is always VERSION.
 import fs from 'node:fs';
 import path from 'node:path';
+import url from 'node:url';
 import zlib from 'node:zlib';
 
-const kTitleResource = 140;
 const kMaxTitleBytes = 200;
 
 function fail(text) {
@@ -43,40 +45,17 @@ function asString(text) {
   return JSON.stringify(text).replace(/</g, '\\u003c');
 }
 
-function escapeHtml(text) {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;')
-    .replace(/'/g, '&#x27;');
-}
-
-// The resources of a data folder, by ascending id: files named <id>.<ext>.
-function readResources(folder) {
-  let names;
-  try {
-    names = fs.readdirSync(folder);
-  } catch (error) {
-    fail(`cannot read the data folder ${folder}: ${error.message}`);
-  }
+// The resources of a data folder (102.xm, 140.txt, ...: the names the codec
+// gives them), as the codec's entries.
+function readResources(codec, folder) {
+  if (!fs.existsSync(folder) || !fs.statSync(folder).isDirectory()) fail(`no data folder ${folder}`);
   const entries = [];
-  for (const name of names) {
-    const match = /^([0-9]+)\.[A-Za-z0-9]+$/.exec(name);
-    if (match && Number(match[1]) <= 0xFFFF) entries.push({ id: Number(match[1]), bytes: read(path.join(folder, name)) });
+  for (const id of codec.kKnownResourceIds) {
+    const file = path.join(folder, codec.resourceFileName(id));
+    if (fs.existsSync(file)) entries.push({ id, bytes: new Uint8Array(read(file)) });
   }
-  entries.sort((a, b) => a.id - b.id);
+  if (entries.length === 0) fail(`${folder}: no resource files (102.xm, 140.txt, ...) in it`);
   return entries;
-}
-
-// The data block: "WBXD", a little-endian 32-bit count, count pairs of 32-bit
-// id and size, the resources' bytes back to back; gzip (level 9, no time) in base64.
-function encodeBlock(entries) {
-  const header = Buffer.alloc(8 + entries.length * 8);
-  header.write('WBXD', 0, 'latin1');
-  header.writeUInt32LE(entries.length, 4);
-  entries.forEach((entry, i) => {
-    header.writeUInt32LE(entry.id, 8 + i * 8);
-    header.writeUInt32LE(entry.bytes.length, 12 + i * 8);
-  });
-  const block = Buffer.concat([header, ...entries.map((entry) => entry.bytes)]);
-  return zlib.gzipSync(block, { level: 9 }).toString('base64');
 }
 
 function parseArguments(argv) {
@@ -90,7 +69,7 @@ function parseArguments(argv) {
     if (name === '--inline') {
       options.inline.push({ name: value(1), kind: value(2), file: value(3) });
       i += 3;
-    } else if (['--out', '--template', '--version', '--program', '--data'].includes(name)) {
+    } else if (['--out', '--template', '--version', '--program', '--data', '--codec'].includes(name)) {
       options[name.slice(2)] = value(1);
       i += 1;
     } else {
@@ -100,22 +79,29 @@ function parseArguments(argv) {
   for (const needed of ['out', 'template', 'version']) {
     if (options[needed] === undefined) fail(`--${needed} is needed`);
   }
+  if ((options.data === undefined) !== (options.codec === undefined)) fail('--data and --codec go together');
   return options;
 }
 
-function main() {
+async function main() {
   const options = parseArguments(process.argv.slice(2));
   let page = read(options.template).toString('utf8');
   const values = new Map([['WOBIX_VERSION', options.version]]);
   if (options.program !== undefined) values.set('WOBIX_PROGRAM', asScript(read(options.program).toString('utf8')));
   if (options.data !== undefined) {
-    const entries = readResources(options.data);
-    values.set('WOBIX_DATA', encodeBlock(entries));
+    const codec = await import(url.pathToFileURL(path.resolve(options.codec)).href);
+    const entries = readResources(codec, options.data);
+    // The codec's block, gzip at level 9 (5 % smaller than the browser's
+    // CompressionStream that encodeDataBlock has), in base64.
+    try {
+      values.set('WOBIX_DATA', zlib.gzipSync(codec.encodeBlockBytes(entries), { level: 9 }).toString('base64'));
+    } catch (error) {
+      fail(`${options.data}: ${error.message}`);
+    }
     // The title a browser shows before the page's script has run.
-    const title = entries.find((entry) => entry.id === kTitleResource);
+    const title = entries.find((entry) => entry.id === codec.kResourceTitle);
     if (title && title.bytes.length > 0 && title.bytes.length <= kMaxTitleBytes) {
-      const text = escapeHtml(new TextDecoder('utf-8').decode(title.bytes));
-      page = page.replace(/<title>[^<]*<\/title>/, () => `<title>${text}</title>`);
+      page = codec.replacePageTitle(page, new TextDecoder('utf-8').decode(title.bytes)) ?? page;
     }
   }
   for (const { name, kind, file } of options.inline) {
@@ -139,4 +125,4 @@ function main() {
   }
 }
 
-main();
+await main();

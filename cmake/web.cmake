@@ -15,8 +15,9 @@
 # Another page in the same build (the maker's: maker/CMakeLists.txt):
 #   - wobix_add_web_folders() adds each folder of WOBIX_WEB_FOLDERS (maker)
 #     that has a CMakeLists.txt; there `if(EMSCRIPTEN)` chooses the web part.
-#     The libraries stream, module, mixer, engine, music, assets, scene are
-#     targets by then; greeting/ too when it builds under emscripten.
+#     The libraries (wobix_stream, wobix_module, wobix_mixer, wobix_engine,
+#     wobix_music, wobix_assets, wobix_scene, wobix_greeting_data) and the
+#     greeting page's target (wobix_page) exist by then.
 #   - wobix_web_program(<target> EXPORT_NAME <name> EXPORTS <function>...
 #                       [ASYNCIFY] [WEBGL] [RUNTIME_METHODS <name>...])
 #     gives an add_executable() target the link flags of a program a page
@@ -31,17 +32,25 @@
 #     replaced by the file (script: JavaScript code, "</script" escaped;
 #     string: a JavaScript string literal of its text; base64: its bytes;
 #     text: as it is), @WOBIX_PROGRAM@ by the program, @WOBIX_DATA@ by the
-#     data folder's block (greeting/data_block.js) and the <title> by its
-#     resource 140, @WOBIX_VERSION@ by the file VERSION. <target> is an ALL
-#     target; the page is rebuilt when any input changes.
+#     data folder's block (greeting/data_block.js's block, gzip at level 9,
+#     base64; put the data element before any inlined script, whose text may
+#     name its marker) and
+#     the <title> by its resource 140, @WOBIX_VERSION@ by the file VERSION.
+#     <target> is an ALL target; the page is rebuilt when an input changes.
+#   - wobix_web_objects(<target> <library>...) links libraries' objects in
+#     the order given (the demo's program, so that its layout stays).
 #   - WOBIX_GREETING_PAGE is the greeting page's file (target wobix_page), an
 #     input for a page that carries it: INLINE GREETING_PAGE string
 #     ${WOBIX_GREETING_PAGE} DEPENDS wobix_page.
-#   - WOBIX_DATA_BLOCK_SCRIPT is greeting/data_block.js as a classic script
-#     (bundled by esbuild) that defines the global `wobixDataBlock`
-#     (encodeDataBlock, decodeDataBlock, pageDataText, replacePageDataText):
-#     INLINE DATA_BLOCK script ${WOBIX_DATA_BLOCK_SCRIPT}; wobix_web_bundle()
-#     bundles any other ES module the same way.
+#   - wobix_web_bundle(<file.js> ENTRY <module.js> GLOBAL <name>
+#                      [EXPORTS <name>...] [DEPENDS <file>...] [TARGET <target>])
+#     makes an ES module (greeting/data_block.js, the maker's own) and what it
+#     imports one classic script (esbuild) that sets the global <name>, for
+#     INLINE <NAME> script <file.js>; a page in another folder also names
+#     the TARGET in its DEPENDS. WOBIX_DATA_BLOCK_SCRIPT (target
+#     wobix_data_reader) is the greeting page's: greeting/data_block.js's
+#     reader as the global `wobixDataBlock`; WOBIX_DATA_BLOCK_MODULE is
+#     greeting/data_block.js.
 
 find_program(NODE_PROGRAM node REQUIRED)
 find_program(ESBUILD_PROGRAM esbuild REQUIRED)  # Debian's esbuild (scripts/install-deps web)
@@ -100,15 +109,27 @@ function(wobix_web_objects target)
   endforeach()
 endfunction()
 
-# wobix_web_bundle(<output.js> ENTRY <module.js> GLOBAL <name> [DEPENDS <file>...]):
-# an ES module and what it imports as one classic script that sets the global <name>.
+# wobix_web_bundle(<output.js> ENTRY <module.js> GLOBAL <name> [EXPORTS <name>...]
+#                  [DEPENDS <file>...] [TARGET <target>]): an ES module and what it
+# imports as one classic script that sets the global <name>; with EXPORTS,
+# <name> has those alone and the bundle only the code they need; TARGET makes
+# the file for pages of other folders too.
 function(wobix_web_bundle output)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY;GLOBAL" "DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY;GLOBAL;TARGET" "EXPORTS;DEPENDS")
+  set(entry ${arg_ENTRY})
+  if(arg_EXPORTS)
+    list(JOIN arg_EXPORTS ", " names)
+    set(entry ${output}.entry.js)
+    file(CONFIGURE OUTPUT ${entry} CONTENT "export { ${names} } from '${arg_ENTRY}';\n")
+  endif()
   add_custom_command(OUTPUT ${output}
-                     COMMAND ${ESBUILD_PROGRAM} ${arg_ENTRY} --bundle --format=iife --global-name=${arg_GLOBAL}
-                             --platform=browser --log-level=warning --outfile=${output}
-                     DEPENDS ${arg_ENTRY} ${arg_DEPENDS}
+                     COMMAND ${ESBUILD_PROGRAM} ${entry} --bundle --format=iife --global-name=${arg_GLOBAL}
+                             --platform=browser --target=es2020 --log-level=warning --outfile=${output}
+                     DEPENDS ${entry} ${arg_ENTRY} ${arg_DEPENDS}
                      COMMENT "Bundling ${arg_ENTRY}" VERBATIM)
+  if(arg_TARGET)
+    add_custom_target(${arg_TARGET} DEPENDS ${output})
+  endif()
 endfunction()
 
 # wobix_web_page(<target> OUTPUT <page.html> TEMPLATE <template.html> [PROGRAM <target>]
@@ -126,8 +147,9 @@ function(wobix_web_page target)
   endif()
   if(arg_DATA_DIR)
     file(GLOB data_files CONFIGURE_DEPENDS ${arg_DATA_DIR}/[0-9]*.*)
-    list(APPEND arguments --data ${arg_DATA_DIR})
-    list(APPEND depends ${data_files})
+    file(GLOB codec_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/greeting/*.js)
+    list(APPEND arguments --data ${arg_DATA_DIR} --codec ${WOBIX_DATA_BLOCK_MODULE})
+    list(APPEND depends ${data_files} ${codec_files})
   endif()
   list(LENGTH arg_INLINE count)
   math(EXPR rest "${count} % 3")
@@ -146,13 +168,20 @@ function(wobix_web_page target)
 endfunction()
 
 
+# The reader of the page's data block as a classic script, for the pages.
+file(GLOB data_block_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/greeting/*.js)
+wobix_web_bundle(${WOBIX_DATA_BLOCK_SCRIPT} ENTRY ${WOBIX_DATA_BLOCK_MODULE} GLOBAL wobixDataBlock
+                 EXPORTS decodeDataBlock kDataBlockMaxBytes kResourceTitle DEPENDS ${data_block_sources}
+                 TARGET wobix_data_reader)
+
 # The demo's page (called by app/ for its program): build-web/wobix.html.
 function(wobix_add_demo_page program)
   wobix_web_program(${program} EXPORT_NAME createWobix EXPORTS main WebAudioFill WebRefill ASYNCIFY WEBGL
                     RUNTIME_METHODS HEAPF32 HEAPU8)
   target_link_options(${program} PRIVATE -sINITIAL_MEMORY=67108864)
   wobix_web_page(wobix_page OUTPUT ${WOBIX_GREETING_PAGE} TEMPLATE ${CMAKE_SOURCE_DIR}/platform/web/shell.html
-                 PROGRAM ${program} DATA_DIR ${CMAKE_SOURCE_DIR}/data)
+                 PROGRAM ${program} DATA_DIR ${CMAKE_SOURCE_DIR}/data
+                 INLINE WOBIX_DATA_READER script ${WOBIX_DATA_BLOCK_SCRIPT} DEPENDS wobix_data_reader)
 endfunction()
 
 function(wobix_add_web_folders)

@@ -1,6 +1,7 @@
 // The browser back end: the window is an 800 x 600 canvas the page scales,
 // the boxes are page overlays, the clock is the page's, the resources come
-// from the data the page unpacked, and the audio device is Web Audio.
+// from the page (which has read and checked its data block), and the audio
+// device is Web Audio.
 //
 // The program runs as it does on the desktop, one blocking code path: the
 // question waits for a click (the page resolves a promise), and every swap
@@ -23,9 +24,6 @@
 // Constants -------------------------------------------------------------------------
 enum : int { kCanvasWidth = 800, kCanvasHeight = 600 };
 enum : int { kMaxResources = 64, kQueueLength = 64, kMaxCallbackFrames = 16384 };
-// The data block: "WBXD", a little-endian 32-bit count, count pairs of 32-bit
-// id and size, then the resources' bytes back to back in that order.
-static const char kDataMagic[4] = {'W', 'B', 'X', 'D'};
 
 // State -----------------------------------------------------------------------------
 struct QueuedMessage {
@@ -34,6 +32,7 @@ struct QueuedMessage {
     intptr_t lParam;
 };
 
+// A resource copied from the page, kept for the program's life.
 struct Resource {
     uint16_t id;
     const uint8_t* bytes;
@@ -46,8 +45,6 @@ static struct {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
     QueuedMessage posted[kQueueLength];
     int postedCount;
-    bool dataLoaded;
-    uint8_t* data;
     Resource resources[kMaxResources];
     int resourceCount;
     // Audio: the ring the mixer loops over, where the callback reads next, and
@@ -89,11 +86,12 @@ EM_JS(int, PageScreenSize, (int height), {
 EM_JS(int, PageNextMessage, (), {
     return Module.page.nextMessage();
 });
-EM_JS(int, PageDataSize, (), {
-    return Module.page.data ? Module.page.data.length : 0;
+EM_JS(int, PageResourceSize, (int id), {
+    const bytes = Module.page.resource(id);
+    return bytes ? bytes.length : -1;
 });
-EM_JS(void, PageDataCopy, (uint8_t* target), {
-    HEAPU8.set(Module.page.data, target);
+EM_JS(void, PageResourceCopy, (int id, uint8_t* target), {
+    HEAPU8.set(Module.page.resource(id), target);
 });
 EM_JS(int, PageAudioOpen, (int rate), {
     return Module.page.audioOpen(Module, rate) ? 1 : 0;
@@ -111,36 +109,20 @@ EM_JS(void, PageCaptureTaken, (const uint8_t* pixels, int bytes, int clock), {
 
 // Helpers ---------------------------------------------------------------------------
 
-static uint32_t ReadLittle32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-// Copies the page's data block into the program's memory once and lists its
-// resources; a block that is short or inconsistent gives no resources at all
-// (the start-up then names the first one missing).
-static void LoadData() {
-    if (web.dataLoaded) return;
-    web.dataLoaded = true;
-    uint32_t size = uint32_t(PageDataSize());
-    if (size < 8) return;
-    web.data = new (std::nothrow) uint8_t[size];
-    if (!web.data) return;
-    PageDataCopy(web.data);
-    if (std::memcmp(web.data, kDataMagic, 4) != 0) return;
-    uint32_t count = ReadLittle32(web.data + 4);
-    if (count > kMaxResources || 8 + uint64_t(count) * 8 > size) return;
-    uint64_t offset = 8 + uint64_t(count) * 8;
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t id = ReadLittle32(web.data + 8 + 8 * i);
-        uint32_t bytes = ReadLittle32(web.data + 12 + 8 * i);
-        if (id > 0xFFFF || offset + bytes > size) {
-            web.resourceCount = 0;
-            return;
-        }
-        web.resources[i] = {uint16_t(id), web.data + offset, bytes};
-        offset += bytes;
+// The page's resource with this id, copied into the program's memory the
+// first time it is asked for; null when the page has none (or memory is out:
+// data that does not fit is missing data).
+static const Resource* PageResource(uint16_t id) {
+    for (int i = 0; i < web.resourceCount; i++) {
+        if (web.resources[i].id == id) return &web.resources[i];
     }
-    web.resourceCount = int(count);
+    int size = PageResourceSize(id);
+    if (size < 0 || web.resourceCount == kMaxResources) return nullptr;
+    uint8_t* bytes = new (std::nothrow) uint8_t[size > 0 ? size : 1];
+    if (!bytes) return nullptr;
+    PageResourceCopy(id, bytes);
+    web.resources[web.resourceCount] = {id, bytes, uint32_t(size)};
+    return &web.resources[web.resourceCount++];
 }
 
 // The page's key and window events: a message code and its key in one number.
@@ -281,15 +263,9 @@ uint32_t ClockMilliseconds() {
 }
 
 const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
-    LoadData();
-    for (int i = 0; i < web.resourceCount; i++) {
-        if (web.resources[i].id == id) {
-            *size = web.resources[i].size;
-            return web.resources[i].bytes;
-        }
-    }
-    *size = 0;
-    return nullptr;
+    const Resource* resource = PageResource(id);
+    *size = resource ? resource->size : 0;
+    return resource ? resource->bytes : nullptr;
 }
 
 void RaiseThreadPriority() {}
