@@ -66,6 +66,12 @@ async function refresh() {
   }
 }
 
+// The greeting as it was, shown again after the preview was stopped for
+// work that then failed (no change).
+function reshow() {
+  if (refreshTimer === null) refreshTimer = setTimeout(refresh, 0);
+}
+
 // A change to show; touched false: the same greeting shown again.
 function changed(touched = true) {
   if (touched) untouched = false;
@@ -142,12 +148,14 @@ async function addPhotos(files) {
   }
   const pictures = [];
   const started = performance.now();
+  preview.stop();  // the decoding gets the page's thread to itself
   try {
     for (const file of files) pictures.push(await decodePicture(file, kPhotoKeep));
     maker.decodeMilliseconds = performance.now() - started;
   } catch (error) {
     for (const picture of pictures) picture.bitmap.close();
     alertAt('photos-alert', error.message);
+    reshow();
     return;
   }
   alertAt('photos-alert', '');
@@ -159,10 +167,12 @@ async function addPhotos(files) {
 // Background -----------------------------------------------------------------------
 async function setBackground(file) {
   let picture;
+  preview.stop();
   try {
     picture = await decodePicture(file, kBackgroundKeep);
   } catch (error) {
     alertAt('background-alert', error.message);
+    reshow();
     return;
   }
   alertAt('background-alert', '');
