@@ -14,7 +14,7 @@ endif()
 # after one source changed and counts what was compiled.
 # make-greeting --web: the data block in a page (no browser needed).
 if(TARGET wobix_greeting_web)
-  wobix_add_test(greeting_web_test LIBS wobix_greeting_web)
+  wobix_add_test(greeting_web_test LIBS wobix_greeting_web PREFIX greeting_web.)
 endif()
 
 find_program(EMCC_PROGRAM emcc)

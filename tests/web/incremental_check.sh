@@ -17,6 +17,7 @@ cases=(
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name object page <<<"$row"
+  before=$failures
   if [ ! -f "$dir/$object" ]; then
     fail "$name: no object $object in $dir"
     continue
@@ -31,7 +32,7 @@ for row in "${cases[@]}"; do
   grep -q "Assembling $page" <<<"$log" || fail "$name: $page was not reassembled"
   again=$(cmake --build "$dir" -j 2 2>&1)
   grep -q 'no work to do' <<<"$again" || fail "$name: a second build still did: $again"
-  echo "$name: compiled $(grep -cE 'Building (C|CXX) object' <<<"$log") file(s), then nothing to do"
+  [ "$failures" -eq "$before" ] && echo "ok: $name: compiled $object alone, relinked, reassembled $page, then nothing to do"
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS"
