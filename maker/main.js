@@ -92,7 +92,7 @@ function showPhotos() {
     canvas.height = Math.round(128 * rules.photoShownHeight(index) / rules.photoSize());
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', `${picture.name} as it shows; drag to move it`);
-    let part = drawSlot(canvas, picture, index);
+    drawSlot(canvas, picture, index);
     let from = null;
     canvas.addEventListener('pointerdown', (event) => {
       canvas.setPointerCapture(event.pointerId);
@@ -101,10 +101,10 @@ function showPhotos() {
     canvas.addEventListener('pointermove', (event) => {
       if (!from) return;
       const scale = canvas.width / canvas.getBoundingClientRect().width;
-      picture.shift = dragShift(picture, part, canvas.width, (event.clientX - from.x) * scale,
+      picture.shift = dragShift(picture, index, canvas.width, (event.clientX - from.x) * scale,
                                 (event.clientY - from.y) * scale);
       from = { x: event.clientX, y: event.clientY };
-      part = drawSlot(canvas, picture, index);
+      drawSlot(canvas, picture, index);
     });
     const finish = () => {
       if (!from) return;

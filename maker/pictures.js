@@ -8,7 +8,7 @@
 //   photoTga(picture, slot)  /  backgroundTga(picture)
 //
 // A picture is {name, bitmap, width, height, shift: {x, y}}; shift moves the
-// crop within the picture (-1..1 each way, 0 centred), set by dragging.
+// crop within the picture (in its pixels, 0 centred), set by dragging.
 
 import * as rules from './rules.js';
 
@@ -103,14 +103,9 @@ export function drawSlot(canvas, picture, slot) {
   return part;
 }
 
-// The shift after dragging by (dx, dy) canvas pixels on a thumbnail of
-// canvasWidth showing part of the picture: the picture follows the pointer.
-export function dragShift(picture, part, canvasWidth, dx, dy) {
-  const scale = part.width / canvasWidth;  // picture pixels per canvas pixel
-  const roomX = (picture.width - part.width) / 2, roomY = (picture.height - part.height) / 2;
-  const clamp = (v) => Math.max(-1, Math.min(1, v));
-  return {
-    x: roomX > 0 ? clamp(picture.shift.x - (dx * scale) / roomX) : 0,
-    y: roomY > 0 ? clamp(picture.shift.y - (dy * scale) / roomY) : 0,
-  };
+// The picture's shift after dragging its thumbnail (canvasWidth wide, the
+// slot's shape) by (dx, dy) canvas pixels: the picture follows the pointer.
+export function dragShift(picture, slot, canvasWidth, dx, dy) {
+  const scale = rules.photoSize() / canvasWidth;  // slot pixels per canvas pixel
+  return rules.dragPhotoShift(picture.width, picture.height, slot, dx * scale, dy * scale, picture.shift);
 }

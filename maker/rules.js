@@ -75,13 +75,25 @@ export const backgroundHeight = () => program._MakerBackgroundHeight();
 export const pictureTooLarge = (width, height) => program._MakerPictureTooLarge(width, height) !== 0;
 export const pictureLimit = () => program.UTF8ToString(program._MakerPictureLimit());
 // The part {left, top, width, height} of a sourceWidth x sourceHeight picture
-// a slot of width x shownHeight shows, moved by shift {x, y} (each -1..1).
+// a place of width x shownHeight shows, moved by shift {x, y} (source pixels).
 export function crop(sourceWidth, sourceHeight, width, shownHeight, shift) {
   const at = program._malloc(32);
   try {
     program._MakerCrop(sourceWidth, sourceHeight, width, shownHeight, shift.x, shift.y, at);
     const out = program.HEAPF64.subarray(at / 8, at / 8 + 4);
     return { left: out[0], top: out[1], width: out[2], height: out[3] };
+  } finally {
+    program._free(at);
+  }
+}
+// The shift {x, y} after the photo in slot is dragged by (dragX, dragY)
+// pixels of the slot as drawn (photoSize wide).
+export function dragPhotoShift(sourceWidth, sourceHeight, slot, dragX, dragY, shift) {
+  const at = program._malloc(16);
+  try {
+    program.HEAPF64.set([shift.x, shift.y], at / 8);
+    program._MakerDragPhotoShift(sourceWidth, sourceHeight, slot, dragX, dragY, at);
+    return { x: program.HEAPF64[at / 8], y: program.HEAPF64[at / 8 + 1] };
   } finally {
     program._free(at);
   }
