@@ -60,5 +60,11 @@ web-deps:
 web: web-deps
 	@scripts/build-web
 
+# dist/: the Debian package, the Windows zip, the pages, the video and
+# SHA256SUMS, all of the version in VERSION (docs/release.md).
+.PHONY: release
+release: deps
+	@scripts/release
+
 clean:
-	rm -rf build build-* out
+	rm -rf build build-* out dist

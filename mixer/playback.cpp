@@ -31,7 +31,7 @@ static void DefaultRelease(void* memory) {
 // - writeBlock and the Song's playback fields: MixBlock, on the main thread
 //   while StartPlayback primes the ring, then on the mixing thread only.
 // - stopRequested: main thread writes, mixing thread reads.
-// - mixerBusy, threadEnded, smallestLead: mixing thread writes, others read.
+// - mixerBusy, smallestLead: mixing thread writes, others read.
 static struct {
     Song* currentSong;
     int32_t writeBlock;
@@ -44,7 +44,6 @@ static struct {
     std::thread mixingThread;
     std::atomic<bool> stopRequested;
     std::atomic<bool> mixerBusy;
-    std::atomic<bool> threadEnded{true};
     std::atomic<int32_t> smallestLead;
     std::atomic<float> gain{1.0f};   // any thread writes, MixBlock reads
     std::atomic<float> width{1.0f};  // any thread writes, MixBlock reads
@@ -82,14 +81,12 @@ static void SpreadAndScale(float* frames, int32_t frameCount, float width, float
 }
 
 static void MixingThread() {
-    playback.threadEnded.store(false);
     const AudioDevice* device = CurrentAudioDevice();
     if (device->raiseThreadPriority) device->raiseThreadPriority();
     while (!playback.stopRequested.load(std::memory_order_acquire)) {
         RefillStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
-    playback.threadEnded.store(true);
 }
 
 // Public functions -----------------------------------------------------------
@@ -234,7 +231,6 @@ bool StartPlayback(Song* song) {
     if (!device->position) return true;        // the ring's owner refills it (offline)
     if (playback.noMixingThread) return true;  // the device's owner calls RefillStep
 
-    playback.threadEnded.store(false);
     bool started = true;
     try {
         playback.mixingThread = std::thread(MixingThread);
@@ -242,7 +238,6 @@ bool StartPlayback(Song* song) {
         started = false;
     }
     if (!started) {
-        playback.threadEnded.store(true);
         StopPlayback(song);
         return false;
     }

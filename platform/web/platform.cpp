@@ -5,9 +5,9 @@
 //
 // The program runs as it does on the desktop, one blocking code path: the
 // question waits for a click (the page resolves a promise), and every swap
-// waits for the browser's next animation frame. The page has no threads: the
-// mixer runs no mixing thread here; the audio callback refills the ring
-// (RefillStep) after it has taken its frames, and so does a page timer.
+// waits for the browser's next animation frame. The page has no threads: no
+// mixing thread runs here; the audio callback calls the registered audio
+// refill after it has taken its frames, and so do a page timer and every swap.
 // The page side of each call is in the page's own script (wobixPage in
 // shell.html); this file only passes numbers and text, never evaluates data.
 #include "platform/platform.h"
@@ -15,10 +15,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>  // the WebGL context on the canvas
 
+#include <cstdio>  // snprintf: the failure reason
 #include <cstring>
 #include <new>  // std::nothrow: data that does not fit is missing data
 
-#include "mixer/mixer.h"        // UseMixingThread, RefillStep
 #include "platform/web/gl11.h"  // StartWebGl, FlushWebGl, ReadWebGlPixels
 
 // Constants -------------------------------------------------------------------------
@@ -41,6 +41,8 @@ struct Resource {
 
 static struct {
     WindowProcedure procedure;
+    AudioRefill refill;  // RegisterAudioRefill: the pass that keeps the ring filled
+    char failure[160];   // PlatformFailure: why the last failing window or GL call failed
     bool windowExists;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
     QueuedMessage posted[kQueueLength];
@@ -125,6 +127,11 @@ static const Resource* PageResource(uint16_t id) {
     return &web.resources[web.resourceCount++];
 }
 
+// Calls the registered refill, if there is one.
+static void Refill() {
+    if (web.refill) web.refill();
+}
+
 // The page's key and window events: a message code and its key in one number.
 static bool TakePageMessage(QueuedMessage* taken) {
     int packed = PageNextMessage();
@@ -136,12 +143,11 @@ static bool TakePageMessage(QueuedMessage* taken) {
 // Public functions --------------------------------------------------------------------
 
 bool StartPlatform() {
-    UseMixingThread(false);  // the page has no threads: the audio callback refills
     return true;
 }
 
 const char* PlatformFailure() {
-    return "";
+    return web.failure;
 }
 
 BoxAnswer AskYesNoCancel(const char* text, const char* caption) {
@@ -156,13 +162,19 @@ void ShowOkBox(const char* text, const char* caption) {
 }
 
 bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
-    if (!className || !procedure) return false;
+    if (!className || !procedure) {
+        snprintf(web.failure, sizeof web.failure, "the window class was refused (no name or no procedure)");
+        return false;
+    }
     web.procedure = procedure;
     return true;
 }
 
 bool CreateMainWindow(const char* title, bool fullScreen) {
-    if (web.windowExists) return false;
+    if (web.windowExists) {
+        snprintf(web.failure, sizeof web.failure, "the main window exists already");
+        return false;
+    }
     PageShowCanvas(title, fullScreen ? 1 : 0);
     web.windowExists = true;
     return true;
@@ -184,13 +196,18 @@ void SetCursorVisible(bool) {}
 // Full screen was asked for in the click that answered the question (a
 // browser allows it only there); the canvas keeps drawing 800 x 600.
 bool SwitchDisplayMode(int width, int height, int) {
-    return width == kCanvasWidth && height == kCanvasHeight;
+    if (width == kCanvasWidth && height == kCanvasHeight) return true;
+    snprintf(web.failure, sizeof web.failure, "the display cannot switch to %d x %d", width, height);
+    return false;
 }
 
 void RestoreDisplayMode() {}
 
 bool CreateGlContext(int, int) {
-    if (!web.windowExists) return false;
+    if (!web.windowExists) {
+        snprintf(web.failure, sizeof web.failure, "the GL context needs the main window first");
+        return false;
+    }
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = EM_FALSE;
@@ -201,9 +218,20 @@ bool CreateGlContext(int, int) {
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
     web.context = emscripten_webgl_create_context("#canvas", &attributes);
-    if (web.context <= 0) return false;
-    if (emscripten_webgl_make_context_current(web.context) != EMSCRIPTEN_RESULT_SUCCESS) return false;
-    return StartWebGl();
+    if (web.context <= 0) {
+        snprintf(web.failure, sizeof web.failure, "the WebGL context was refused (result %d)", int(web.context));
+        return false;
+    }
+    EMSCRIPTEN_RESULT made = emscripten_webgl_make_context_current(web.context);
+    if (made != EMSCRIPTEN_RESULT_SUCCESS) {
+        snprintf(web.failure, sizeof web.failure, "the WebGL context cannot be made current (result %d)", int(made));
+        return false;
+    }
+    if (!StartWebGl()) {
+        snprintf(web.failure, sizeof web.failure, "%s", WebGlFailure());
+        return false;
+    }
+    return true;
 }
 
 void SwapMainBuffers() {
@@ -213,7 +241,7 @@ void SwapMainBuffers() {
         ReadWebGlPixels(kCanvasWidth, kCanvasHeight, web.capture);
         PageCaptureTaken(web.capture, int(sizeof web.capture), int(ClockMilliseconds()));
     }
-    RefillStep();  // a timer of its own besides the audio callback
+    Refill();  // a timer of its own besides the audio callback
     PageNextFrame();
 }
 
@@ -270,6 +298,14 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
 
 void RaiseThreadPriority() {}
 
+bool PlatformHasThreads() {
+    return false;
+}
+
+void RegisterAudioRefill(AudioRefill refill) {
+    web.refill = refill;
+}
+
 // Nothing calls it on the page's one thread; a busy wait would hang the page.
 void SleepMilliseconds(uint32_t) {}
 
@@ -305,8 +341,8 @@ void AudioClose() {
 void AudioCommit() {}
 
 // The page's audio callback: the next frames of the ring as floats (value /
-// 32768, exact), left then right; then the blocks it has finished are
-// refilled. Silence while nothing plays.
+// 32768, exact), left then right; then the registered refill rewrites the
+// blocks it has finished. Silence while nothing plays.
 extern "C" EMSCRIPTEN_KEEPALIVE float* WebAudioFill(int frames) {
     if (frames < 0) frames = 0;
     if (frames > kMaxCallbackFrames) frames = kMaxCallbackFrames;
@@ -324,12 +360,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* WebAudioFill(int frames) {
         if (web.offset >= web.ringBytes) web.offset = 0;
         web.position += 4;
     }
-    RefillStep();
+    Refill();
     return &web.channels[0][0];
 }
 
 // The page's timer: refills what the device has finished (the audio callback
 // does the same; this covers a callback that came late).
 extern "C" EMSCRIPTEN_KEEPALIVE void WebRefill() {
-    RefillStep();
+    Refill();
 }

@@ -20,7 +20,7 @@
 #include "tools/make-greeting/web_page.h"  // --web
 #include "version.h"                       // kWobixVersion, from the file VERSION
 #ifdef WOBIX_HAVE_VIDEO
-#include "tools/greeting-video/video.h"  // --video
+#include "video/video.h"  // --video
 #endif
 
 #ifndef WOBIX_FONT

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "tools/make-greeting/greeting.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 // Rows of a beat, a bar and a pattern as played (the pattern break ends it).
 static const int kBeat = 5;
