@@ -1,7 +1,7 @@
 // The greeting's rules for the maker page, compiled to WebAssembly: the same
 // C++ make-greeting uses (greeting/greeting_rules.h: strip rooms and their
 // repeat, photo slots, their crops and drag, the tune check; the title rule;
-// make-greeting's TGA layouts; wobix-xm's song end for the tune's length),
+// the TGA layouts; songrender's song end for the tune's length),
 // exported to the page's JavaScript as plain C functions.
 //
 // Call order (maker/rules.js wraps it): any function at any time; a function
@@ -16,24 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"                 // XmTick, ResetChannels: the song's ticks for its length
-#include "mixer/mixer.h"                   // the offline device the length is found on
-#include "module/song.h"                   // LoadXm: the song whose length is found
-#include "stream/stream.h"                 // the memory stream the loader reads from
-#include "tools/make-greeting/greeting.h"  // the greeting's rules and sizes, the TGA layouts
-#include "tools/wobix-xm/song_end.h"       // the song's natural end, as wobix-xm finds it
+#include "greeting/greeting_data.h"   // kDefaultTitle, CheckTitle: the title rule
+#include "greeting/greeting_rules.h"  // the greeting's rules and sizes
+#include "greeting/greeting_tga.h"    // the TGA layouts
+#include "mixer/mixer.h"              // the offline device the length is found on
+#include "module/song.h"              // LoadXm: the song whose length is found
+#include "songrender/songrender.h"    // FindSongEnd: the song's natural end, as wobix-xm finds it
+#include "stream/stream.h"            // the memory stream the loader reads from
 
 // The longest a tune's length is looked for (wobix-xm's limit).
 static const double kLongestSongSeconds = 30 * 60;
 static const int32_t kLengthRate = 22050;
-
-// Where make-greeting's lettering stands in a strip: its baseline (rows from
-// the top) and its first font's ascender to descender, in pixels.
-enum : int { kStripBaseline = 46, kLetterHeight = 56 };
-
-// The largest picture make-greeting takes: its side and its pixel count.
-enum : int { kLargestSide = 50000 };
-static const double kLargestPixels = 300e6;
 
 static struct {
     std::string text;            // the last string handed out
@@ -46,23 +39,15 @@ static struct {
     double tuneSeconds = -1;  // once through, as wobix-xm render plays it; -1 unknown
 } state;
 
-// Seconds until the song starts over, ticked on the offline device as
-// wobix-xm finds a song's end; -1 when none is found within the limit.
+// Seconds until the song starts over, as wobix-xm finds a song's end; -1
+// when none is found within the limit.
 static double SongSeconds(Song* song) {
-    song->tickCallback = XmTick;
-    song->resetCallback = ResetChannels;
-    UseAudioDevice(OfflineAudioDevice());
     UseMixingThread(false);
-    if (!OpenOutput(kLengthRate)) return -1;
-    WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * kLengthRate), 0, SongStart{-1, 0, 0});
-    double seconds = -1;
-    if (StartPlayback(song)) {
-        const int64_t end = RunToSongEnd(song);
-        StopPlayback(song);
-        if (!SongEndGaveUp()) seconds = double(end) / kLengthRate;
-    }
+    bool gaveUp = false;
+    const int64_t end =
+        FindSongEnd(song, kLengthRate, int64_t(kLongestSongSeconds * kLengthRate), 0, SongStart{-1, 0, 0}, &gaveUp);
     CloseOutput();
-    return seconds;
+    return end < 0 || gaveUp ? -1 : double(end) / kLengthRate;
 }
 
 static const char* Hand(const std::string& text) {
@@ -101,8 +86,7 @@ EMSCRIPTEN_KEEPALIVE int MakerStripRoom(int slot) {
     return StripLineRoom(slot % kStripCount);
 }
 EMSCRIPTEN_KEEPALIVE int MakerStripLeft(int slot, int width) {
-    const int room = MakerStripRoom(slot);
-    return kStripMargin + (room - width) / 2;
+    return StripLineLeft(slot % kStripCount, width * 64);
 }
 // Fewer lines than strips repeat from the first.
 EMSCRIPTEN_KEEPALIVE int MakerLineOfStrip(int slot, int lineCount) {
@@ -142,10 +126,10 @@ EMSCRIPTEN_KEEPALIVE int MakerBackgroundHeight() {
     return kBackgroundHeight;
 }
 EMSCRIPTEN_KEEPALIVE int MakerPictureTooLarge(int width, int height) {
-    return width > kLargestSide || height > kLargestSide || double(width) * double(height) > kLargestPixels;
+    return PictureTooLarge(width, height);
 }
 EMSCRIPTEN_KEEPALIVE const char* MakerPictureLimit() {
-    return Hand("at most " + std::to_string(kLargestSide) + " on a side and 300 megapixels are taken");
+    return Hand(PictureLimit());
 }
 // The part of a sourceWidth x sourceHeight picture a place of width x
 // shownHeight shows: the largest rectangle of that shape, centred, then moved
