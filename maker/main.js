@@ -336,11 +336,8 @@ function wire() {
 async function main() {
   try {
     carried = await carriedPage();
-    // The built-in greeting plays while the rest starts.
     preview = createPreview($('preview'));
-    changed(false);
-    await rules.loadRules();
-    builtIn = await pageEntries(carried);
+    [, builtIn] = await Promise.all([rules.loadRules(), pageEntries(carried)]);
   } catch (error) {
     $('preview-status').textContent = `The maker cannot start: ${error.message}`;
     return;
@@ -350,6 +347,9 @@ async function main() {
   wire();
   maker.ready = true;
   document.body.dataset.ready = 'true';
+  // The built-in greeting starts once the controls work (it shares the
+  // page's thread: started first, it held the controls back by a third).
+  changed(false);
 }
 
 main();

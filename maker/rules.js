@@ -12,8 +12,9 @@
 let program = null;
 
 export async function loadRules() {
-  // createMakerRules: the emscripten program's factory, a classic script of the page.
-  program = await createMakerRules();  // eslint-disable-line no-undef
+  // Started by the page as soon as the program's script was read (else here):
+  // createMakerRules is the emscripten program's factory, a classic script of the page.
+  program = await (window.wobixMakerRules || createMakerRules());  // eslint-disable-line no-undef
 }
 
 // Calls fn with a copy of bytes in the program's memory.

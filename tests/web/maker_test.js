@@ -81,9 +81,10 @@ function makeFixtures() {
   const dir = path.join(folder, 'fixtures');
   fs.mkdirSync(dir);
   const at = (name) => path.join(dir, name);
-  // Upright: red above blue, 300 x 400; stored turned a quarter to the left
-  // (400 x 300) with the EXIF note "turn right" (orientation 6).
-  run('convert', ['-size', '300x200', 'xc:#e02020', '-size', '300x200', 'xc:#2040e0', '-append', '-rotate', '-90',
+  // Upright: red above blue, 1500 x 2000 (large enough that the maker
+  // decodes it at a fraction of its size); stored turned a quarter to the
+  // left (2000 x 1500) with the EXIF note "turn right" (orientation 6).
+  run('convert', ['-size', '1500x1000', 'xc:#e02020', '-size', '1500x1000', 'xc:#2040e0', '-append', '-rotate', '-90',
                   '-quality', '95', at('PXL_side.jpg')]);
   run('exiftool', ['-q', '-overwrite_original', '-Orientation=6', '-n', at('PXL_side.jpg')]);
   run('convert', ['-size', '320x240', 'xc:#20c020', at('green.png')]);
@@ -447,6 +448,10 @@ test('bad input gets its sentence next to its control and leaves the greeting as
   await (await fileInput(page, 'Photos')).uploadFile(fixtures.at('green.png'));
   await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
   await setText(page, 'Lines', 'One line');
+  await previewed(page);
+  // The first click on the page starts the preview again for its sound (a
+  // browser starts sound only after one); here, before the rows count changes.
+  await page.mouse.click(5, 5);
   await previewed(page);
   const generation = await page.evaluate(() => window.maker.changes);
   const tuneInfo = await page.$eval('#tune-info', (element) => element.textContent);
