@@ -15,6 +15,9 @@ cases=(
   "a library's source (the mixer)|mixer/CMakeFiles/wobix_mixer.dir/mix.cpp.o|wobix.html"
   "the web back end|platform/CMakeFiles/wobix_platform_web.dir/web/platform.cpp.o|wobix.html"
 )
+# Up to date first: work that was pending (a source edited since the build)
+# is not the changed object's.
+log=$(cmake --build "$dir" -j 2 2>&1) || { echo "FAIL: the build before the changes failed: $log"; exit 1; }
 for row in "${cases[@]}"; do
   IFS='|' read -r name object page <<<"$row"
   before=$failures
