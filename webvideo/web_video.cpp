@@ -209,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE void WebVideoDrawFrame(int32_t n) {
     RunOneFrame(&web.clocks);
     // The fade: black laid over the picture with the opacity 1 - gain, which
     // scales every colour by the gain as the native tool scales its pixels.
-    const double gain = FadeGain(double(n) / kVideoFps, double(web.plannedFrames) / double(kVideoSoundRate));
+    const double gain = FadeGain(double(n) / double(kVideoFps), double(web.plannedFrames) / double(kVideoSoundRate));
     if (gain < 1.0) {
         SetScreenProjection();
         glClear(GL_DEPTH_BUFFER_BIT);
