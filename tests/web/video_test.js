@@ -82,10 +82,16 @@ async function lengthField(page) {
   return field;
 }
 
+// Types a length as a person would: into the field, replacing what it held.
 async function setLength(page, seconds) {
   const field = await lengthField(page);
-  await field.click({ clickCount: 3 });
+  await field.focus();
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
   await field.type(String(seconds));
+  assert.equal(await field.evaluate((e) => e.value), String(seconds), 'the length as typed');
 }
 
 function ffprobe(file) {
