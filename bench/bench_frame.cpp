@@ -88,20 +88,12 @@ int main(int argc, char** argv) {
     }
     SetInitialGlState();
     std::chrono::steady_clock::time_point decodeStart = std::chrono::steady_clock::now();
-    if (!DecodeBackground() || !DecodePhotos()) {
+    if (!PrepareScenePictures()) {
         fprintf(stderr, "frame-bench: %s\n", AssetFailure());
         return 1;
     }
-    BuildParticleSprite();
-    if (!DecodeStrips()) {
-        fprintf(stderr, "frame-bench: %s\n", AssetFailure());
-        return 1;
-    }
-    InitParticleField();
     std::chrono::steady_clock::time_point textureStart = std::chrono::steady_clock::now();
-    CreateBackgroundTexture();
-    for (int slot = 1; slot <= kPhotoCount; slot++) CreatePhotoTexture(slot);
-    for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
+    CreateSceneTextures();
     glFinish();
     std::chrono::steady_clock::time_point texturesDone = std::chrono::steady_clock::now();
     if (music && !StartMusic(102)) {

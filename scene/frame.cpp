@@ -90,11 +90,15 @@ void DrawFadingPhoto(uint32_t texture, int width, int height, int32_t photoTime,
 void DrawSceneBase(int32_t particleTime) {
     DrawBackground(Textures().background);
     glClear(GL_DEPTH_BUFFER_BIT);
+    SetSceneCamera();
+    DrawParticleField(particleTime);
+}
+
+void SetSceneCamera() {
     SetPerspectiveProjection(kFieldOfView);
     const Camera& camera = SceneCamera();
     gluLookAt((double)camera.eye.x, (double)camera.eye.y, (double)camera.eye.z, (double)camera.centre.x,
               (double)camera.centre.y, (double)camera.centre.z, 0.0, 1.0, 0.0);
-    DrawParticleField(particleTime);
 }
 
 void DrawPhotoTimeline(int32_t photoTime) {

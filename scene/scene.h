@@ -86,6 +86,9 @@ uint32_t StripOriginFor(uint32_t reading);
 
 // Steps 4 to 8: background, depth clear, perspective 60, camera, particle pass.
 void DrawSceneBase(int32_t particleTime);
+// Steps 6 and 7 alone: the perspective 60 and the camera looking at the field
+// (what the particle pass is drawn in).
+void SetSceneCamera();
 // The six photo slots at this photo time.
 void DrawPhotoTimeline(int32_t photoTime);
 // The ten strips at strip position o (strip time / 3).
@@ -104,6 +107,15 @@ double StripPosition(int32_t stripTime);
 int32_t StripBaseOffset(int slot);  // slot 1..10
 int StripX(int slot, double o);
 bool StripCycleEnds(double o);  // O > 43650
+
+// Preparation ---------------------------------------------------------------------------------
+// The start-up's preparation without its loading bar, for programs that draw
+// the scene elsewhere (the offscreen scene, the frame bench), in the start-up's
+// order: the decoders, the particle sprite and the particle field; false with
+// AssetFailure() when a picture is missing or short.
+bool PrepareScenePictures();
+// Then, with the GL context current: the 17 textures (background, photos, strips).
+void CreateSceneTextures();
 
 // Particle field ---------------------------------------------------------------------------
 // Sets the camera and the 500 particles (deterministic generator).

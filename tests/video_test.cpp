@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>  // mkdir
 
+#include <CLI/CLI.hpp>  // the command line AddVideoOptions fills
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +147,67 @@ TEST(VideoOptions, TakesTheVideoOptionsAndLeavesOthers) {
     EXPECT_EQ(request.seconds, 2.5);
     EXPECT_EQ(request.fps, 60);
     EXPECT_TRUE(request.force);
+}
+
+// The same options on a CLI11 command line: what they fill in, and the
+// mistakes CLI11 then reports as usage errors, naming the option.
+TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> argv;  // after the program name
+        bool videoOption;
+        const char* mistake;  // "" when the command line is right, else words of CLI11's message
+        const char* output;
+        double seconds;
+        int fps;
+        bool force;
+    };
+    const Case cases[] = {
+        {"nothing given", {}, true, "", "", 0.0, kVideoDefaultFps, false},
+        {"every option", {"--video", "a.mp4", "--seconds", "2.5", "--fps", "60", "--force"}, true, "", "a.mp4", 2.5, 60,
+         true},
+        {"--seconds=value", {"--seconds=12"}, false, "", "", 12.0, kVideoDefaultFps, false},
+        {"--video where it is not an option", {"--video", "a.mp4"}, false, "--video", "", 0.0, kVideoDefaultFps, false},
+        {"--video without a file", {"--video"}, true, "--video", "", 0.0, kVideoDefaultFps, false},
+        {"--video with an empty name", {"--video", ""}, true, "--video: needs a file name", "", 0.0, kVideoDefaultFps,
+         false},
+        {"--seconds zero", {"--seconds", "0"}, false, "--seconds: needs a length", "", 0.0, kVideoDefaultFps, false},
+        {"--seconds negative", {"--seconds", "-5"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
+        {"--seconds not a number", {"--seconds", "nan"}, false, "--seconds: needs a length", "", 0.0,
+         kVideoDefaultFps, false},
+        {"--seconds over an hour", {"--seconds", "3601"}, false, "--seconds: needs a length", "", 0.0,
+         kVideoDefaultFps, false},
+        {"--fps not whole", {"--fps", "29.97"}, false, "--fps: needs a whole number", "", 0.0, kVideoDefaultFps,
+         false},
+        {"--fps out of range", {"--fps", "500"}, false, "--fps: needs a whole number", "", 0.0, kVideoDefaultFps,
+         false},
+        {"--force with a value", {"--force=yes"}, false, "--force", "", 0.0, kVideoDefaultFps, false},
+    };
+    for (const Case& c : cases) {
+        CLI::App app;
+        VideoRequest request;
+        AddVideoOptions(&app, &request, c.videoOption);
+        std::vector<const char*> argv = {"tool"};
+        argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+        std::string mistake;
+        try {
+            app.parse(int(argv.size()), argv.data());
+        } catch (const CLI::ParseError& error) {
+            mistake = error.what();
+        }
+        if (c.mistake[0]) {
+            EXPECT_NE(mistake.find(c.mistake), std::string::npos) << c.name << ": " << mistake;
+            continue;
+        }
+        EXPECT_EQ(mistake, "") << c.name;
+        EXPECT_EQ(request.output, c.output) << c.name;
+        EXPECT_EQ(request.seconds, c.seconds) << c.name;
+        EXPECT_EQ(request.fps, c.fps) << c.name;
+        EXPECT_EQ(request.force, c.force) << c.name;
+        EXPECT_EQ(request.secondsGiven, c.seconds > 0.0) << c.name;
+        EXPECT_EQ(request.fpsGiven, c.fps != kVideoDefaultFps) << c.name;
+        EXPECT_EQ(request.forceGiven, c.force) << c.name;
+    }
 }
 
 TEST(VideoLength, NaturalLengthAtLeastOnePhotoCycleOrExactlyTheSecondsGiven) {

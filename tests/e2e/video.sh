@@ -97,6 +97,8 @@ check("video: H.264 yuv420p 800 x 600 at 30 fps",
       (v.get("codec_name"), v.get("pix_fmt"), v.get("width"), v.get("height"), v.get("r_frame_rate")) ==
       ("h264", "yuv420p", 800, 600, "30/1"), v)
 check("video: 120 pictures", v.get("nb_frames") == "120", v.get("nb_frames"))
+# Older phones refuse High: Main (B-frames allowed) or Constrained Baseline.
+check("video: H.264 Main profile", v.get("profile") in ("Main", "Constrained Baseline"), v.get("profile"))
 check("sound: AAC-LC stereo at 48000 Hz", (a.get("codec_name"), a.get("profile"), a.get("sample_rate"),
                                            a.get("channels")) == ("aac", "LC", "48000", 2), a)
 check("both streams start at 0", float(v.get("start_time", -1)) == 0 and float(a.get("start_time", -1)) == 0,
@@ -105,6 +107,10 @@ check("length 4 s", abs(float(info["format"]["duration"]) - 4.0) < 0.03, info["f
 boxes = top_level_boxes(four)
 check("index at the front (moov before mdat)", "moov" in boxes and "mdat" in boxes and
       boxes.index("moov") < boxes.index("mdat"), boxes)
+
+version = open(os.path.join(source, "VERSION"), encoding="utf-8").readline().strip()
+comment = info["format"].get("tags", {}).get("comment")
+check("the version that made it in the metadata", comment == "wobix " + version, comment)
 
 title_file = os.path.join(data, "140.txt")
 expected_title = open(title_file, encoding="utf-8").read() if os.path.exists(title_file) else ""
@@ -221,12 +227,12 @@ for name in os.listdir(data):
         open(os.path.join(missing_photo, name), "wb").write(open(os.path.join(data, name), "rb").read())
 cases = [  # name, arguments, exit code, words in the one line
     ("existing file without --force", [os.path.join(bad, "old.mp4")], 1, "exists; --force replaces it"),
-    ("--seconds 0", ["--seconds", "0", os.path.join(bad, "a.mp4")], 2, "--seconds needs"),
-    ("--seconds negative", ["--seconds", "-5", os.path.join(bad, "a.mp4")], 2, "--seconds needs"),
-    ("--seconds NaN", ["--seconds", "nan", os.path.join(bad, "a.mp4")], 2, "--seconds needs"),
-    ("--seconds over an hour", ["--seconds", "3601", os.path.join(bad, "a.mp4")], 2, "--seconds needs"),
-    ("--fps 0", ["--fps", "0", os.path.join(bad, "a.mp4")], 2, "--fps needs"),
-    ("--fps 29.97", ["--fps", "29.97", os.path.join(bad, "a.mp4")], 2, "--fps needs"),
+    ("--seconds 0", ["--seconds", "0", os.path.join(bad, "a.mp4")], 2, "--seconds: needs"),
+    ("--seconds negative", ["--seconds", "-5", os.path.join(bad, "a.mp4")], 2, "--seconds: needs"),
+    ("--seconds NaN", ["--seconds", "nan", os.path.join(bad, "a.mp4")], 2, "--seconds: needs"),
+    ("--seconds over an hour", ["--seconds", "3601", os.path.join(bad, "a.mp4")], 2, "--seconds: needs"),
+    ("--fps 0", ["--fps", "0", os.path.join(bad, "a.mp4")], 2, "--fps: needs"),
+    ("--fps 29.97", ["--fps", "29.97", os.path.join(bad, "a.mp4")], 2, "--fps: needs"),
     ("a folder that does not exist", [os.path.join(bad, "none", "a.mp4")], 1, "no folder"),
     ("a data folder missing a photo", ["--seconds", "1", "--data", missing_photo, os.path.join(bad, "a.mp4")], 1,
      "resource 123 (photo 4) is missing"),

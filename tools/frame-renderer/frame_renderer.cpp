@@ -13,7 +13,10 @@
 // It runs the start-up's preparation (decoders, sprite, field, textures) with
 // the shell's initial GL state, then the frame's drawing steps: clear,
 // DrawSceneBase, DrawPhotoTimeline, DrawStripTimeline. Exit code 0 on
-// success, 1 with one line on stderr otherwise.
+// success; 1 with one line on stderr when a picture cannot be read or the
+// image written; 2 for a mistake on the command line (it names itself).
+// --help shows the options on stdout, --version the version.
+#include <CLI/CLI.hpp>  // the command line
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +25,12 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "offscreen/offscreen.h"  // context, pictures, preparation
 #include "platform/embedded.h"
-#include "platform/gl.h"                 // GLU
+#include "platform/gl.h"                 // glClear, glFinish
 #include "platform/headless/headless.h"  // the built-in data as resources
 #include "scene/scene.h"
-#include "tools/frame-renderer/offscreen_scene.h"  // context, pictures, preparation
+#include "version.h"  // kWobixVersion, from the file VERSION
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -37,6 +41,8 @@
 #pragma GCC diagnostic pop
 
 // Constants -----------------------------------------------------------------------
+static const char kTool[] = "wobix-frame-renderer";
+static const char kVersion[] = "wobix-frame-renderer " WOBIX_VERSION_STRING;
 static const int kWidth = kOffscreenWidth;
 static const int kHeight = kOffscreenHeight;
 
@@ -82,10 +88,7 @@ static void DrawFrame(const Moment& moment, Layer layer) {
             break;
         case kParticleLayer: {
             // The particle part of DrawSceneBase, without the background.
-            SetPerspectiveProjection(60.0f);
-            const Camera& camera = SceneCamera();
-            gluLookAt((double)camera.eye.x, (double)camera.eye.y, (double)camera.eye.z, (double)camera.centre.x,
-                      (double)camera.centre.y, (double)camera.centre.z, 0.0, 1.0, 0.0);
+            SetSceneCamera();
             DrawParticleField(moment.particle);
             break;
         }
@@ -143,66 +146,77 @@ static bool WriteImage(const char* path, const uint8_t* image, int width, int he
     return true;
 }
 
-static bool ParseTime(const char* text, int32_t* value) {
+// A time in milliseconds taking all of text, within 32 bits.
+static bool ParseTime(const std::string& text, int32_t* value) {
     char* end = nullptr;
     errno = 0;
-    long long parsed = strtoll(text, &end, 10);
-    if (errno || end == text || *end || parsed < INT32_MIN || parsed > INT32_MAX) return false;
+    long long parsed = strtoll(text.c_str(), &end, 10);
+    if (errno || end == text.c_str() || *end || parsed < INT32_MIN || parsed > INT32_MAX) return false;
     *value = (int32_t)parsed;
     return true;
 }
 
-static int Usage() {
-    fprintf(stderr,
-            "usage: wobix-frame-renderer [--data DIR] [--only LAYER] --particle MS --photo MS --strip MS OUT.png\n"
-            "       wobix-frame-renderer [--data DIR] --contact-sheet OUT.png\n");
-    return 1;
+static int UsageError(const std::string& message) {
+    fprintf(stderr, "%s: %s (%s --help)\n", kTool, message.c_str(), kTool);
+    return 2;
 }
 
 // Public functions ----------------------------------------------------------------
 int main(int argc, char** argv) {
-    const char* folder = nullptr;
-    const char* output = nullptr;
-    const char* sheet = nullptr;
-    Layer layer = kAllLayers;
+    std::string folderText;
+    std::string output;
+    std::string sheet;
+    std::string only;
     Moment moment = {};
-    bool given[3] = {false, false, false};
-    for (int i = 1; i < argc; i++) {
-        const char* option = argv[i];
-        const char* names[3] = {"--particle", "--photo", "--strip"};
-        int32_t* values[3] = {&moment.particle, &moment.photo, &moment.strip};
-        bool matched = false;
-        for (int k = 0; k < 3; k++) {
-            if (strcmp(option, names[k]) == 0) {
-                if (i + 1 >= argc || !ParseTime(argv[i + 1], values[k])) {
-                    fprintf(stderr, "wobix-frame-renderer: %s needs a time in milliseconds (32-bit)\n", option);
-                    return 1;
-                }
-                given[k] = true;
-                matched = true;
-                i++;
-            }
-        }
-        if (matched) continue;
-        if (strcmp(option, "--data") == 0 && i + 1 < argc) {
-            folder = argv[++i];
-        } else if (strcmp(option, "--only") == 0 && i + 1 < argc) {
-            const char* layers[] = {"", "background", "particles", "photos", "strips"};
-            layer = kAllLayers;
-            for (int k = 1; k < 5; k++) {
-                if (strcmp(argv[i + 1], layers[k]) == 0) layer = (Layer)k;
-            }
-            if (layer == kAllLayers) return Usage();
-            i++;
-        } else if (strcmp(option, "--contact-sheet") == 0 && i + 1 < argc) {
-            sheet = argv[++i];
-        } else if (option[0] != '-' && !output) {
-            output = option;
-        } else {
-            return Usage();
-        }
+    CLI::App app{"wobix-frame-renderer: scene frames at chosen times as PNG (or PPM) files"};
+    app.set_version_flag("--version", kVersion);
+    app.add_option("OUT", output, "the frame as OUT.png (OUT.ppm: a binary PPM)");
+    app.add_option("--data", folderText, "a folder of <id>.tga / <id>.raw pictures (default: the built-in data)")
+        ->check(CLI::Validator(
+            [](std::string& text) { return text.empty() ? std::string("needs a folder") : std::string(); }, "DIR", ""));
+    app.add_option("--only", only, "one layer on black")
+        ->check(CLI::IsMember({"background", "particles", "photos", "strips"}));
+    const char* names[3] = {"--particle", "--photo", "--strip"};
+    int32_t* values[3] = {&moment.particle, &moment.photo, &moment.strip};
+    CLI::Option* times[3] = {};
+    for (int k = 0; k < 3; k++) {
+        // Checked as text, so the message says what the option needs.
+        times[k] = app.add_option_function<std::string>(
+                          names[k], [values, k](const std::string& text) { ParseTime(text, values[k]); },
+                          "the clock's time in milliseconds")
+                       ->check(CLI::Validator(
+                           [](std::string& text) {
+                               int32_t unused = 0;
+                               return ParseTime(text, &unused)
+                                          ? std::string()
+                                          : "needs a time in milliseconds (32-bit), not \"" + text + "\"";
+                           },
+                           "MS", ""));
     }
-    if (sheet ? output != nullptr : (!output || !given[0] || !given[1] || !given[2])) return Usage();
+    app.add_option("--contact-sheet", sheet, "six moments at half size in one picture, as OUT.png");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        printf("%s\n", kVersion);
+        return 0;
+    } catch (const CLI::ParseError& mistake) {
+        return UsageError(mistake.what());
+    }
+    if (!sheet.empty() && !output.empty()) return UsageError("OUT and --contact-sheet exclude each other");
+    if (sheet.empty()) {
+        if (output.empty()) return UsageError("no output file (OUT.png, or --contact-sheet OUT.png)");
+        for (int k = 0; k < 3; k++)
+            if (times[k]->count() == 0) return UsageError(std::string(names[k]) + " is needed with OUT");
+    }
+    const char* layers[] = {"", "background", "particles", "photos", "strips"};
+    Layer layer = kAllLayers;
+    for (int k = 1; k < 5; k++) {
+        if (only == layers[k]) layer = (Layer)k;
+    }
+    const char* folder = folderText.empty() ? nullptr : folderText.c_str();
 
     if (!folder) {
         HeadlessReset();
@@ -218,10 +232,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!sheet) {
+    if (sheet.empty()) {
         DrawFrame(moment, layer);
         CopyFrame(1, state.image, kWidth, 0, 0);
-        return WriteImage(output, state.image, kWidth, kHeight) ? 0 : 1;
+        return WriteImage(output.c_str(), state.image, kWidth, kHeight) ? 0 : 1;
     }
     const int tileWidth = kWidth / 2;
     const int tileHeight = kHeight / 2;
@@ -231,5 +245,5 @@ int main(int argc, char** argv) {
         CopyFrame(2, image.data(), tileWidth * kSheetColumns, tileWidth * (index % kSheetColumns),
                   tileHeight * (index / kSheetColumns));
     }
-    return WriteImage(sheet, image.data(), tileWidth * kSheetColumns, tileHeight * kSheetRows) ? 0 : 1;
+    return WriteImage(sheet.c_str(), image.data(), tileWidth * kSheetColumns, tileHeight * kSheetRows) ? 0 : 1;
 }

@@ -3,57 +3,66 @@
 //   greeting-video [--data DIR] [--seconds S] [--fps N] [--force] OUT.mp4
 //
 // Exit code 0 with a summary line on stdout; 1 with one line on stderr when
-// the video cannot be made (nothing is left behind); 2 for a usage mistake.
+// the video cannot be made (nothing is left behind); 2 for a mistake on the
+// command line (it names itself). --help shows the options on stdout,
+// --version the version.
+#include <CLI/CLI.hpp>  // the command line
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "tools/greeting-video/video.h"
+#include "version.h"  // kWobixVersion, from the file VERSION
 
 #ifndef WOBIX_DATA_DIR
 #define WOBIX_DATA_DIR "data"
 #endif
 
 // Constants ------------------------------------------------------------------
-static const char kUsage[] =
-    "usage: greeting-video [--data DIR] [--seconds S] [--fps N] [--force] OUT.mp4\n"
-    "  --data DIR   the greeting's data files (default: " WOBIX_DATA_DIR
-    ")\n"
-    "  --seconds S  the length (default: the tune once through, at least 33 s)\n"
-    "  --fps N      frames per second (default 30)\n"
-    "  --force      replace OUT.mp4 when it exists\n";
+static const char kTool[] = "greeting-video";
+static const char kVersion[] = "greeting-video " WOBIX_VERSION_STRING;
 
 // Helpers --------------------------------------------------------------------
 static int UsageError(const std::string& message) {
-    std::fprintf(stderr, "greeting-video: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s (%s --help)\n", kTool, message.c_str(), kTool);
     return 2;
+}
+
+static int Run(int argc, char** argv) {
+    VideoRequest request;
+    request.dataFolder = WOBIX_DATA_DIR;
+    CLI::App app{"greeting-video: the greeting in a data folder as an MP4 video"};
+    app.set_version_flag("--version", kVersion);
+    app.add_option("OUT", request.output, "the video, OUT.mp4")->type_name("OUT.mp4");
+    app.add_option("--data", request.dataFolder, "the greeting's data files (default: " WOBIX_DATA_DIR ")")
+        ->type_name("DIR")
+        ->check(CLI::Validator(
+            [](std::string& text) { return text.empty() ? std::string("needs a folder") : std::string(); }, "", ""));
+    AddVideoOptions(&app, &request, false);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", kVersion);
+        return 0;
+    } catch (const CLI::ParseError& mistake) {
+        return UsageError(mistake.what());
+    }
+    if (request.output.empty()) return UsageError("no output file (OUT.mp4)");
+    return RunVideo(request, kTool);
 }
 
 // Public functions -----------------------------------------------------------
 int main(int argc, char** argv) {
-    VideoRequest request;
-    request.dataFolder = WOBIX_DATA_DIR;
-    for (int i = 1; i < argc; i++) {
-        const char* argument = argv[i];
-        if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        std::string error;
-        const int taken = TakeVideoOption(argc, argv, &i, false, &request, &error);
-        if (taken < 0) return UsageError(error);
-        if (taken > 0) continue;
-        if (!std::strcmp(argument, "--data")) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError("--data needs a folder");
-            request.dataFolder = argv[++i];
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return UsageError(std::string("unknown option ") + argument);
-        } else if (request.output.empty() && argument[0] != '\0') {
-            request.output = argument;
-        } else {
-            return UsageError("one output file only");
-        }
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", kTool);
+    } catch (const std::exception& problem) {
+        std::fprintf(stderr, "%s: %s\n", kTool, problem.what());
     }
-    if (request.output.empty()) return UsageError("no output file (OUT.mp4)");
-    return RunVideo(request, "greeting-video");
+    return 1;
 }

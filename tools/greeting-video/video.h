@@ -4,14 +4,15 @@
 // first frame already in the scene) and the tune rendered by our own player
 // at 48000 Hz through the offline device, exactly as `wobix-xm render` does.
 // The last two seconds fade picture and sound out together. The encoding is
-// the ffmpeg program's (H.264 yuv420p 800 x 600, AAC-LC, index at the front):
-// raw RGB frames go to it through a pipe while the next frame is drawn. The
-// greeting's title (140.txt in the data folder, else the demo's default
-// title) becomes the video's title.
+// the ffmpeg program's (H.264 Main profile yuv420p 800 x 600, AAC-LC, index
+// at the front): raw RGB frames go to it through a pipe while the next frame
+// is drawn. The greeting's title (140.txt in the data folder, else the demo's
+// default title) becomes the video's title, and "wobix VERSION" its comment.
 //
-// Call order: VideoRequest filled by TakeVideoOption (greeting-video and
-// make-greeting share the options) -> CheckVideoRequest (before any work) ->
-// MakeVideo -> VideoSummaryLine. Nothing is written under the output name
+// Call order: VideoRequest filled by AddVideoOptions on a CLI11 command line
+// (greeting-video and make-greeting share the options; TakeVideoOption for a
+// hand-parsed one) -> CheckVideoRequest (before any work) -> MakeVideo ->
+// VideoSummaryLine. Nothing is written under the output name
 // until the whole video is made: the sound and the video go to temporary
 // files beside it, renamed on success and removed on every failure.
 // Length: the tune's natural length (once through the song, as wobix-xm
@@ -22,6 +23,10 @@
 
 #include <cstdint>
 #include <string>
+
+namespace CLI {
+class App;  // CLI11's command line (CLI/CLI.hpp)
+}
 
 enum : int32_t {
     kVideoSoundRate = 48000,
@@ -54,6 +59,10 @@ struct VideoSummary {
     bool noEndFound;      // the song never ended: the longest natural length was used
 };
 
+// Adds --video OUT.mp4 (only when videoOption), --seconds S, --fps N and
+// --force to a CLI11 command line, filling request as they are parsed; a bad
+// value is the parser's usage mistake ("--seconds: needs ...").
+void AddVideoOptions(CLI::App* app, VideoRequest* request, bool videoOption);
 // Takes the option at argv[*index] when it is one of --video FILE (only when
 // videoOption), --seconds S, --fps N, --force; advances *index past its
 // value. 1: taken; 0: not a video option; -1: a bad value, with one line in

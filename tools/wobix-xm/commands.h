@@ -48,7 +48,7 @@ int RunPlay(const PlayerOptions& options);
 Song* LoadModuleFile(const std::string& path, std::string* error, std::string* warning);
 
 // Option values --------------------------------------------------------------------
-// A list of 1-based channel numbers such as "1,3-5" (channels 1..32) as a mask
+// A list of 1-based channel numbers such as "1,3-5" (channels 1..kMaxChannels) as a mask
 // (bit 0: channel 1); false with the reason in *error.
 bool ParseChannelList(const std::string& text, uint32_t* mask, std::string* error);
 // "ORDER" or "ORDER:ROW" (order positions and rows from 0, as info and the

@@ -8,12 +8,11 @@
 #include <nlohmann/json.hpp>  // the JSON writer
 #include <string>
 
-#include "engine/engine.h"  // XmTick
-#include "mixer/mixer.h"
+#include "engine/engine.h"  // SetMutedChannels
 #include "module/song.h"
-#include "music/music.h"  // FreeSong
+#include "music/music.h"            // FreeSong
+#include "songrender/songrender.h"  // FindSongEnd
 #include "tools/wobix-xm/commands.h"
-#include "tools/wobix-xm/song_end.h"
 
 // Constants ------------------------------------------------------------------------
 
@@ -61,14 +60,9 @@ static nlohmann::json InstrumentJson(const Instrument& instrument) {
 // on the offline device until the end watcher finds it.
 static double DurationSeconds(Song* song) {
     SetMutedChannels(0);
-    UseAudioDevice(OfflineAudioDevice());
-    if (!OpenOutput(kDurationRate)) return -1.0;
-    WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * kDurationRate), 0, SongStart{-1, 0, 0});
-    if (!StartPlayback(song)) return -1.0;
-    const int64_t end = RunToSongEnd(song);
-    StopPlayback(song);
-    song->tickCallback = XmTick;
-    return double(end) / kDurationRate;
+    const int64_t end =
+        FindSongEnd(song, kDurationRate, int64_t(kLongestSongSeconds * kDurationRate), 0, SongStart{-1, 0, 0}, nullptr);
+    return end < 0 ? -1.0 : double(end) / kDurationRate;
 }
 
 static nlohmann::json SongJson(Song* song, const std::string& warning) {

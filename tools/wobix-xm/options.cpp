@@ -11,7 +11,8 @@
 
 // Constants ------------------------------------------------------------------
 
-static const int32_t kChannelLimit = 32;
+static const int32_t kChannelLimit = kMaxChannels;  // the module's limit
+static_assert(kMaxChannels <= 32, "a channel mask holds 32 channels");
 static const char kLevelMarks[] = " .:-=+*#%@";  // 10 steps of a channel's volume
 
 // Helpers --------------------------------------------------------------------
@@ -44,7 +45,8 @@ bool ParseChannelList(const std::string& text, uint32_t* mask, std::string* erro
                                : ParseWholeNumber(item.substr(0, dash), 1, kChannelLimit, &first) &&
                                      ParseWholeNumber(item.substr(dash + 1), 1, kChannelLimit, &last);
         if (!valid || last < first) {
-            *error = "\"" + text + "\" is not a list of channels 1 to 32 such as 1,3-5";
+            *error =
+                "\"" + text + "\" is not a list of channels 1 to " + std::to_string(kChannelLimit) + " such as 1,3-5";
             return false;
         }
         for (long c = first; c <= last; c++) *mask |= 1u << (c - 1);

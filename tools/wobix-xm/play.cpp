@@ -17,9 +17,9 @@
 
 #include "engine/engine.h"  // XmTick, SetMutedChannels
 #include "mixer/mixer.h"
-#include "music/music.h"  // FreeSong
+#include "music/music.h"            // FreeSong
+#include "songrender/songrender.h"  // FindSongEnd, the watcher, RowAtFrame
 #include "tools/wobix-xm/commands.h"
-#include "tools/wobix-xm/song_end.h"
 
 #if WOBIX_XM_AUDIO
 #include <poll.h>       // waiting for a key with a timeout
@@ -107,19 +107,11 @@ enum PlayEnd { kEnded, kNext, kPrevious, kQuit };
 // The song's natural end in frames at rate (for the status line), found with
 // the offline device before the audio device starts.
 static int64_t TotalFrames(Song* song, const PlayerOptions& options, const SongStart& start) {
-    UseAudioDevice(OfflineAudioDevice());
-    int64_t end = -1;
-    if (OpenOutput(options.rate)) {
-        WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * options.rate), options.repeat,
-                     SongStart{start.order, start.row, 0});
-        if (StartPlayback(song)) {
-            end = RunToSongEnd(song);
-            StopPlayback(song);
-        }
-    }
-    song->tickCallback = XmTick;
+    bool gaveUp = false;
+    const int64_t end = FindSongEnd(song, options.rate, int64_t(kLongestSongSeconds * options.rate), options.repeat,
+                                    SongStart{start.order, start.row, 0}, &gaveUp);
     UseAudioDevice(&platformAudioDevice);
-    return SongEndGaveUp() ? -1 : end;
+    return gaveUp ? -1 : end;
 }
 
 // Starts the song on the audio device at start; false when it cannot play.

@@ -35,12 +35,11 @@
 #include "platform/loader.h"
 #endif
 
-#include "engine/engine.h"  // SetMutedChannels, XmTick
+#include "engine/engine.h"  // SetMutedChannels
 #include "mixer/mixer.h"
-#include "music/music.h"  // FreeSong
+#include "music/music.h"            // FreeSong
+#include "songrender/songrender.h"  // the song's end, the render, the WAV header
 #include "tools/wobix-xm/commands.h"
-#include "tools/wobix-xm/song_end.h"
-#include "tools/wobix-xm/wav_header.h"
 
 // Constants ------------------------------------------------------------------
 
@@ -170,7 +169,7 @@ static bool SinkOpen(Sink* sink, int32_t rate, uint32_t knownDataBytes) {
         sink->file = std::fopen(sink->temporary.c_str(), "wb");
         if (!sink->file) return SinkFail(sink, std::strerror(errno));
     }
-    uint8_t header[44];
+    uint8_t header[kWavHeaderBytes];
     WavHeader(header, rate, knownDataBytes);
     sink->buffer.insert(sink->buffer.end(), header, header + sizeof header);
     return true;
@@ -208,7 +207,7 @@ static bool SinkClose(Sink* sink, int32_t rate) {
     if (sink->file) {
         SinkFlush(sink);
         if (!sink->toStdout && !sink->failed) {
-            uint8_t header[44];
+            uint8_t header[kWavHeaderBytes];
             WavHeader(header, rate, uint32_t(sink->dataBytes));
             if (std::fseek(sink->file, 0, SEEK_SET) != 0 ||
                 std::fwrite(header, 1, sizeof header, sink->file) != sizeof header)
@@ -251,16 +250,26 @@ static void ShowProgress(bool show, int64_t written, int64_t total, int32_t rate
     }
 }
 
-// Starts the Song on the offline device with the watcher and the settings.
-static bool StartRender(Song* song, const PlayerOptions& options, const SoundSettings& settings) {
-    SetMutedChannels(settings.mutedChannels);
-    SetOutputGain(settings.gain);
-    SetStereoWidth(settings.width);
-    UseAudioDevice(OfflineAudioDevice());
-    if (!OpenOutput(options.rate)) return false;
-    WatchSongEnd(song, XmTick, int64_t(kLongestSongSeconds * double(options.rate)), options.repeat,
-                 SongStart{settings.startOrder, settings.startRow, 0});
-    return StartPlayback(song);
+// RenderSong's output: the sink, the progress display and the interruption.
+struct RenderOutput {
+    Sink* sink;
+    bool showProgress;
+    int32_t rate;
+    int lastShown;
+};
+
+static bool WriteToSink(void* context, const int16_t* frames, int64_t frameCount) {
+    Sink* sink = static_cast<RenderOutput*>(context)->sink;
+    SinkWrite(sink, frames, frameCount);
+    if (sink->dataBytes > kMaxDataBytes) SinkFail(sink, "longer than a WAV file holds (use --seconds)");
+    return !sink->failed;
+}
+
+static bool ShowRenderProgress(void* context, int64_t played, int64_t total) {
+    RenderOutput* output = static_cast<RenderOutput*>(context);
+    if (interrupted) return SinkFail(output->sink, "interrupted");
+    ShowProgress(output->showProgress, played, total, output->rate, &output->lastShown);
+    return true;
 }
 
 // Renders one module to target; the process exit code for it.
@@ -295,18 +304,15 @@ static int RenderOne(const std::string& input, const std::string& target, const 
 
     // Standard output cannot be rewound to fix the header: the length is found
     // first by running the song's ticks alone.
-    int64_t knownEnd = -1;
-    if (toStdout && fixedFrames == 0) {
-        if (!StartRender(song, options, settings)) {
-            FreeSong(song);
-            std::fprintf(stderr, "wobix-xm: cannot start playback (out of memory)\n");
-            return 1;
-        }
-        knownEnd = RunToSongEnd(song);
-        StopPlayback(song);
-        song->tickCallback = XmTick;
-    }
-    if (!StartRender(song, options, settings)) {
+    SetMutedChannels(settings.mutedChannels);
+    SetOutputGain(settings.gain);
+    SetStereoWidth(settings.width);
+    const int64_t longest = int64_t(kLongestSongSeconds * double(rate));
+    const SongStart start = {settings.startOrder, settings.startRow, 0};
+    const int64_t knownEnd =
+        toStdout && fixedFrames == 0 ? FindSongEnd(song, rate, longest, options.repeat, start, nullptr) : -1;
+    if ((toStdout && fixedFrames == 0 && knownEnd < 0) ||
+        !StartSongRender(song, rate, longest, options.repeat, start)) {
         FreeSong(song);
         std::fprintf(stderr, "wobix-xm: cannot start playback (out of memory)\n");
         return 1;
@@ -325,29 +331,11 @@ static int RenderOne(const std::string& input, const std::string& target, const 
     sink.toStdout = toStdout;
     SinkOpen(&sink, rate, knownFrames > 0 ? uint32_t(uint64_t(knownFrames) * 4) : 0);
 
-    const bool showProgress = IsTerminal(2);
-    int lastShown = -1;
-    const int32_t blockFrames = BlockFrames();
-    int64_t played = 0;  // song frames taken from the ring, the skipped ones included
-    while (!sink.failed) {
-        if (interrupted) {
-            SinkFail(&sink, "interrupted");
-            break;
-        }
-        const int64_t total = fixedFrames > 0 ? seekFrames + fixedFrames : SongEndFrame();
-        if (total >= 0 && played >= total) break;
-        int64_t frames = blockFrames;
-        if (total >= 0 && total - played < frames) frames = total - played;
-        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(blockFrames) * 2;
-        // The part of the block at or after the seek point.
-        const int64_t skip = std::min<int64_t>(frames, std::max<int64_t>(0, seekFrames - played));
-        if (frames > skip) SinkWrite(&sink, block + skip * 2, frames - skip);
-        if (sink.dataBytes > kMaxDataBytes) SinkFail(&sink, "longer than a WAV file holds (use --seconds)");
-        played += frames;
-        MixBlock();  // refills the block just taken, as the mixing thread does
-        ShowProgress(showProgress, played, total, rate, &lastShown);
-    }
-    if (showProgress) std::fputs("\n", stderr);
+    RenderOutput output = {&sink, IsTerminal(2), rate, -1};
+    const int64_t played = sink.failed ? 0
+                                       : RenderSong(SongSpan{seekFrames, fixedFrames, 0},
+                                                    SongOutput{&output, WriteToSink, ShowRenderProgress});
+    if (output.showProgress) std::fputs("\n", stderr);
     if (!sink.failed && sink.dataBytes == 0)
         SinkFail(&sink, "--seek is past the end of the song (" + FormatTime(double(played) / rate) + ")");
     const bool gaveUp = fixedFrames == 0 && SongEndGaveUp();

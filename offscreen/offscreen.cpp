@@ -1,5 +1,5 @@
-// The scene in an offscreen Mesa context: see offscreen_scene.h.
-#include "tools/frame-renderer/offscreen_scene.h"
+// The scene in an offscreen Mesa context: see offscreen.h.
+#include "offscreen/offscreen.h"
 
 #include <GL/osmesa.h>  // the offscreen context; gl.h comes with it
 
@@ -54,18 +54,6 @@ static void RegisterFolder(const char* folder) {
     }
 }
 
-// The start-up's preparation steps, in their order.
-static bool PrepareScene() {
-    if (!DecodeBackground() || !DecodePhotos()) return false;
-    BuildParticleSprite();
-    if (!DecodeStrips()) return false;
-    InitParticleField();
-    CreateBackgroundTexture();
-    for (int slot = 1; slot <= kPhotoCount; slot++) CreatePhotoTexture(slot);
-    for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
-    return true;
-}
-
 // Public functions ----------------------------------------------------------------
 bool OpenOffscreenScene(const char* folder, std::string* error) {
     if (folder) RegisterFolder(folder);
@@ -78,10 +66,11 @@ bool OpenOffscreenScene(const char* folder, std::string* error) {
         return false;
     }
     SetInitialGlState();
-    if (!PrepareScene()) {
+    if (!PrepareScenePictures()) {
         *error = AssetFailure();
         return false;
     }
+    CreateSceneTextures();
     return true;
 }
 

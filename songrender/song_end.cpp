@@ -1,6 +1,4 @@
-// The natural end of a song and where it starts: see song_end.h.
-#include "tools/wobix-xm/song_end.h"
-
+// The song-end watcher: see songrender.h.
 #include <algorithm>
 #include <atomic>
 #include <bitset>
@@ -8,6 +6,7 @@
 
 #include "engine/engine.h"  // ChannelTable: each channel's volume for the meters
 #include "mixer/mixer.h"    // MixVoices for the ticks before the start frame
+#include "songrender/songrender.h"
 
 // Constants ------------------------------------------------------------------
 
@@ -80,7 +79,7 @@ static void WatchOneTick(Song* song) {
         watch.wrapped = song->nextOrder >= 0 && order >= song->songLength - 1 && song->nextOrder <= order;
         RowStart entry = {watch.tickFrame, {order, row, {}}};
         const Channel* channels = ChannelTable();
-        for (int32_t i = 0; i < song->channelCount && i < 32; i++)
+        for (int32_t i = 0; i < song->channelCount && i < kMaxChannels; i++)
             entry.view.levels[i] = uint8_t(std::clamp(channels[i].volume, 0, 64));
         std::lock_guard<std::mutex> lock(watch.logLock);
         watch.log[watch.logCount % kLogRows] = entry;

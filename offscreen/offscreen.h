@@ -1,4 +1,4 @@
-// offscreen_scene: the demo's scene made ready to draw in an offscreen
+// offscreen: the demo's scene made ready to draw in an offscreen
 // 800 x 600 Mesa (OSMesa) context, with no display: the pictures from a data
 // folder or the built-in data, the shell's initial GL state and the start-up's
 // preparation (decoders, sprite, particle field, textures). The frame renderer

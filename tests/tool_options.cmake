@@ -1,0 +1,15 @@
+# Every tool's command line in one form (tests/tool_options_test.cpp): --help,
+# --version and usage mistakes, the same cases run on each tool this build has.
+if(TARGET wobix-xm)
+  wobix_add_test(tool_options_test)
+  foreach(pair "WOBIX_XM_PATH;wobix-xm" "GREETING_VIDEO_PATH;greeting-video" "FRAME_RENDERER_PATH;wobix-frame-renderer")
+    list(GET pair 0 define)
+    list(GET pair 1 tool)
+    if(TARGET ${tool})
+      target_compile_definitions(tool_options_test PRIVATE ${define}="$<TARGET_FILE:${tool}>")
+      add_dependencies(tool_options_test ${tool})
+    else()
+      target_compile_definitions(tool_options_test PRIVATE ${define}="")
+    endif()
+  endforeach()
+endif()

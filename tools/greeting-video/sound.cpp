@@ -1,0 +1,150 @@
+// The video's sound: the greeting's tune rendered by our own player into a
+// WAV file, then faded out at the end (see video.h).
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "mixer/mixer.h"  // CloseOutput
+#include "module/song.h"
+#include "music/music.h"  // LoadSong, FreeSong
+#include "songrender/songrender.h"
+#include "stream/stream.h"  // the memory stream LoadSong reads the tune through
+#include "tools/greeting-video/video_steps.h"
+
+// Constants ------------------------------------------------------------------
+static const char kTuneFile[] = "102.xm";
+
+// State ----------------------------------------------------------------------
+static struct {
+    std::vector<uint8_t> tune;  // the module's bytes while the Song lives
+} state;
+
+// Helpers --------------------------------------------------------------------
+static bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    bytes->clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot read " + path + ": " + VideoReason(errno);
+        return false;
+    }
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes->size() <= size_t(INT32_MAX))
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (failed) *error = "cannot read " + path + ": " + VideoReason(readError);
+    if (!failed && bytes->size() > size_t(INT32_MAX)) *error = "cannot read " + path + ": larger than 2 GiB";
+    return error->empty();
+}
+
+// The WAV file the render writes into.
+struct SoundFile {
+    FILE* file;
+    int64_t written;  // frames
+    bool failed;
+};
+
+static bool WriteSound(void* context, const int16_t* frames, int64_t frameCount) {
+    SoundFile* sound = static_cast<SoundFile*>(context);
+    sound->failed = std::fwrite(frames, 4, size_t(frameCount), sound->file) != size_t(frameCount);
+    sound->written += frameCount;
+    return !sound->failed;
+}
+
+static bool KeepRendering(void*, int64_t, int64_t) {
+    return !videoInterrupted;
+}
+
+// Public functions -----------------------------------------------------------
+int64_t VideoSoundFrames(double seconds, int64_t songEndFrame) {
+    if (seconds > 0.0) return std::max<int64_t>(1, std::llround(seconds * double(kVideoSoundRate)));
+    const int64_t longest = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
+    const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
+    const int64_t natural = songEndFrame < 0 ? longest : std::min(songEndFrame, longest);
+    return std::max(natural, shortest);
+}
+
+double VideoFadeGain(double t, double totalSeconds) {
+    const double fade = std::min(double(kVideoFadeMs) / 1000.0, totalSeconds);
+    if (fade <= 0.0) return 0.0;
+    return std::clamp((totalSeconds - t) / fade, 0.0, 1.0);
+}
+
+bool RenderSound(const VideoRequest& request, const std::string& wavPath, VideoSummary* summary, std::string* error) {
+    const std::string tunePath = request.dataFolder + "/" + kTuneFile;
+    if (!ReadFile(tunePath, &state.tune, error)) return false;
+    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+    MemoryAttach(state.tune.data(), int32_t(state.tune.size()));
+    Song* song = LoadSong("");
+    if (!song) {
+        *error = "cannot load " + tunePath + ": " + LoadXmFailure();
+        return false;
+    }
+    const int64_t longest = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
+    if (!StartSongRender(song, kVideoSoundRate, longest, 0, SongStart{-1, 0, 0})) {
+        FreeSong(song);
+        CloseOutput();
+        *error = "cannot start the tune (out of memory)";
+        return false;
+    }
+    FILE* file = std::fopen(wavPath.c_str(), "w+b");
+    if (!file) {
+        const int openError = errno;
+        FreeSong(song);
+        CloseOutput();
+        *error = "cannot write " + wavPath + ": " + VideoReason(openError);
+        return false;
+    }
+    uint8_t header[kWavHeaderBytes];
+    WavHeader(header, kVideoSoundRate, 0);
+    SoundFile sound = {file, 0, std::fwrite(header, 1, sizeof header, file) != sizeof header};
+    if (!sound.failed) {
+        // The natural length: at least one photo cycle (the song plays on).
+        const int64_t fixed = request.seconds > 0.0 ? VideoSoundFrames(request.seconds, -1) : 0;
+        const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
+        RenderSong(SongSpan{0, fixed, shortest}, SongOutput{&sound, WriteSound, KeepRendering});
+    }
+    const int64_t written = sound.written;
+    bool failed = sound.failed;
+    summary->noEndFound = request.seconds <= 0.0 && SongEndGaveUp();
+    FreeSong(song);
+    CloseOutput();
+
+    // The fade: the last samples, read back, scaled and written again.
+    const double totalSeconds = double(written) / double(kVideoSoundRate);
+    const int64_t fadeFrames = std::min<int64_t>(written, int64_t(kVideoFadeMs) * kVideoSoundRate / 1000);
+    std::vector<int16_t> tail(size_t(fadeFrames) * 2);
+    const long tailOffset = long(kWavHeaderBytes + (written - fadeFrames) * 4);
+    failed = failed || videoInterrupted || std::fseek(file, tailOffset, SEEK_SET) != 0 ||
+             std::fread(tail.data(), 4, size_t(fadeFrames), file) != size_t(fadeFrames);
+    if (!failed) {
+        for (int64_t i = 0; i < fadeFrames; i++) {
+            const double gain = VideoFadeGain(double(written - fadeFrames + i) / double(kVideoSoundRate), totalSeconds);
+            for (int channel = 0; channel < 2; channel++) {
+                int16_t& value = tail[size_t(i) * 2 + size_t(channel)];
+                value = int16_t(std::lrint(double(value) * gain));
+            }
+        }
+        WavHeader(header, kVideoSoundRate, uint32_t(written * 4));
+        failed = std::fseek(file, tailOffset, SEEK_SET) != 0 ||
+                 std::fwrite(tail.data(), 4, size_t(fadeFrames), file) != size_t(fadeFrames) ||
+                 std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file) != sizeof header;
+    }
+    const int writeError = errno;
+    failed = std::fclose(file) != 0 || failed;
+    if (videoInterrupted) {
+        *error = "interrupted";
+        return false;
+    }
+    if (failed) {
+        *error = "cannot write " + wavPath + ": " + VideoReason(writeError);
+        return false;
+    }
+    summary->soundFrames = written;
+    summary->seconds = totalSeconds;
+    return true;
+}
