@@ -15,14 +15,15 @@
 #include "platform/gl.h"
 #include "platform/platform.h"  // FindRawData: the tune's bytes
 #include "scene/scene.h"
+#include "songrender/songrender.h"  // the natural end and the offline start, as in the native tools
 #include "stream/stream.h"
 #include "tools/greeting-video/video.h"  // the native video's rates, lengths and fade
-#include "tools/wobix-xm/song_end.h"     // the song's natural end, as wobix-xm finds it
 #include "webvideo/video_platform.h"
 
 // Constants ------------------------------------------------------------------------
 enum : uint16_t { kTuneId = 102 };
 enum : int { kVideoFps = kVideoDefaultFps };
+static const int64_t kLongestNaturalFrames = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
 
 // State ----------------------------------------------------------------------------
 static struct {
@@ -69,19 +70,6 @@ static bool Fail(const char* failure) {
     return false;
 }
 
-// The start-up's preparation steps, in their order (as the offscreen scene
-// of the native tools does them).
-static bool PrepareScene() {
-    if (!DecodeBackground() || !DecodePhotos()) return false;
-    BuildParticleSprite();
-    if (!DecodeStrips()) return false;
-    InitParticleField();
-    CreateBackgroundTexture();
-    for (int slot = 1; slot <= kPhotoCount; slot++) CreatePhotoTexture(slot);
-    for (int slot = 1; slot <= kStripCount; slot++) CreateStripTexture(slot);
-    return true;
-}
-
 static void StopTune() {
     if (!web.song) return;
     FreeSong(web.song);
@@ -89,9 +77,8 @@ static void StopTune() {
     CloseOutput();
 }
 
-// Loads the tune from its resource and starts it on the offline device at the
-// video's rate, its end watched as the native tool watches it.
-static bool StartTune() {
+// Loads the tune from its resource; false with the failure set.
+static bool LoadTune() {
     StopTune();
     uint32_t size = 0;
     const uint8_t* bytes = FindRawData(kTuneId, &size);
@@ -100,15 +87,13 @@ static bool StartTune() {
     MemoryAttach(bytes, int32_t(size));
     web.song = LoadSong("");
     if (!web.song) return Fail("The greeting's tune cannot be loaded.");
-    UseAudioDevice(OfflineAudioDevice());
-    if (!OpenOutput(kVideoSoundRate)) {
-        FreeSong(web.song);
-        web.song = nullptr;
-        return Fail("The sound output cannot be opened.");
-    }
-    WatchSongEnd(web.song, web.song->tickCallback, int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000, 0,
-                 SongStart{-1, 0, 0});
-    if (!StartPlayback(web.song)) {
+    return true;
+}
+
+// Starts the loaded tune on the offline device at the video's rate, its end
+// watched, as the native tool starts it.
+static bool StartTune() {
+    if (!StartSongRender(web.song, kVideoSoundRate, kLongestNaturalFrames, 0, SongStart{-1, 0, 0})) {
         StopTune();
         return Fail("There is not enough memory for the tune.");
     }
@@ -162,10 +147,11 @@ EMSCRIPTEN_KEEPALIVE uint8_t* WebVideoResourceBuffer(int32_t id, int32_t size) {
 EMSCRIPTEN_KEEPALIVE int32_t WebVideoPrepare() {
     if (!StartVideoCanvas()) return Fail("This browser cannot draw the greeting (no WebGL).");
     SetInitialGlState();
-    if (!PrepareScene()) {
+    if (!PrepareScenePictures()) {
         web.failure = AssetFailure();
         return 0;
     }
+    CreateSceneTextures();
     web.prepared = true;
     return 1;
 }
@@ -178,15 +164,18 @@ EMSCRIPTEN_KEEPALIVE double WebVideoPlan(double seconds) {
         Fail("The video's length must be above 0 and at most 3600 seconds.");
         return 0;
     }
-    if (!StartTune()) return 0;
+    if (!LoadTune()) return 0;
     int64_t end = -1;
     if (seconds <= 0.0) {
         // The ticks alone find the end; the tune then starts again to be heard.
-        end = RunToSongEnd(web.song);
-        web.noEndFound = SongEndGaveUp();
-        if (web.noEndFound) end = -1;
-        if (!StartTune()) return 0;
+        end = FindSongEnd(web.song, kVideoSoundRate, kLongestNaturalFrames, 0, SongStart{-1, 0, 0}, &web.noEndFound);
+        if (end < 0) {
+            StopTune();
+            Fail("There is not enough memory for the tune.");
+            return 0;
+        }
     }
+    if (!StartTune()) return 0;
     const int64_t planned = SoundFramesFor(seconds, end);
     web.plannedFrames = planned;
     web.blockOffset = 0;
