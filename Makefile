@@ -58,6 +58,7 @@ web-deps:
 
 web: web-deps
 	@scripts/build-web
+	@maker/build.sh
 
 clean:
 	rm -rf build build-* out

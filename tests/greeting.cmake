@@ -1,6 +1,20 @@
-# make-greeting (tools/make-greeting): regenerates the data into a temporary
-# folder and compares it with data/, checks layouts and content, the user's
-# material and every bad input (tests/greeting_test.cpp).
+# greeting/ (the greeting's data between the tools and the player) and
+# make-greeting (tools/make-greeting).
+#   greeting_data_test   names and ids, the title rule, files, the data block,
+#                        the data folder, the shared files' places, the rules
+#   greeting_block_test  the data block in C++ and in JavaScript (Node.js):
+#                        each reads what the other writes; both refuse alike
+#   greeting_test        make-greeting: regenerates the data into a temporary
+#                        folder and compares it with data/, checks layouts and
+#                        content, the user's material and every bad input
+if(TARGET wobix_greeting_page)
+  wobix_add_test(greeting_data_test LIBS wobix_greeting_page)
+  find_program(NODE_PROGRAM node)
+  if(NODE_PROGRAM)
+    wobix_add_test(greeting_block_test LIBS wobix_greeting_page)
+    target_compile_definitions(greeting_block_test PRIVATE WOBIX_NODE="${NODE_PROGRAM}")
+  endif()
+endif()
 if(TARGET make-greeting AND TARGET wobix_module)
   wobix_add_test(greeting_test LIBS wobix_greeting wobix_module)
   add_dependencies(greeting_test make-greeting)

@@ -1,0 +1,87 @@
+// The maker page's numbers: size, time to usable (opened to controls
+// working, and to the preview's first frames), a typed line to the preview
+// showing it, a 48-megapixel photo decoded and shrunk, and saving a greeting
+// of six 12-megapixel photos and a 12-megapixel background (time, size).
+//   node bench/maker_bench.js MAKER_HTML PHOTO_DIR
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const url = require('node:url');
+const puppeteer = require('puppeteer-core');
+
+const [makerPath, photos] = process.argv.slice(2);
+const kWait = { timeout: 120000, polling: 20 };
+
+async function fileInput(page, label) {
+  return (await page.evaluateHandle((text) => {
+    const match = [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === text);
+    return document.getElementById(match.htmlFor);
+  }, label)).asElement();
+}
+
+async function previewed(page) {
+  await page.waitForFunction(() => window.maker.changes > 0 &&
+                                   window.maker.shownChange === window.maker.changes, kWait);
+}
+
+(async () => {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           '--autoplay-policy=no-user-gesture-required', '--allow-file-access-from-files'],
+  });
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-maker-bench-'));
+  try {
+    console.log(`maker.html: ${fs.statSync(makerPath).size} bytes (at most 6 MB)`);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1200, height: 900 });
+    const opened = Date.now();
+    await page.goto(url.pathToFileURL(makerPath).href, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.maker && window.maker.ready, kWait);
+    const usable = Date.now() - opened;
+    await previewed(page);
+    console.log(`time to usable: ${usable} ms (at most 2 s); to the preview's first frames: ${Date.now() - opened} ms`);
+
+    const shown = [];
+    for (const line of ['Happy birthday!', 'Happy birthday, Mia!', 'Happy birthday, Mia! 🎂']) {
+      await page.evaluate((text) => {
+        const lines = document.getElementById('lines');
+        lines.value = text;
+        lines.dispatchEvent(new Event('input', { bubbles: true }));
+      }, line);
+      await previewed(page);
+      shown.push(Math.round(await page.evaluate(() => window.maker.previewMilliseconds)));
+    }
+    console.log(`change to preview (a line typed): ${shown.join(', ')} ms (within a second)`);
+
+    await (await fileInput(page, 'Photos')).uploadFile(path.join(photos, 'photo-48mp.jpg'));
+    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
+    console.log(`48-megapixel photo decoded and shrunk: ${Math.round(await page.evaluate(() => window.maker.decodeMilliseconds))} ms (at most 2 s)`);
+    await page.click('#photo-list button[aria-label^="Remove"]');
+
+    await (await fileInput(page, 'Photos')).uploadFile(...[1, 2, 3, 4, 5, 6].map((i) => path.join(photos, `photo-12mp-${i}.jpg`)));
+    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 6, kWait);
+    console.log(`six 12-megapixel photos decoded: ${Math.round(await page.evaluate(() => window.maker.decodeMilliseconds))} ms`);
+    await (await fileInput(page, 'Background')).uploadFile(path.join(photos, 'photo-12mp-7.jpg'));
+    await page.waitForFunction(() => !document.getElementById('background-reset').hidden, kWait);
+    await previewed(page);
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+    const done = new Promise((resolve) => session.on('Browser.downloadProgress', (event) => {
+      if (event.state === 'completed') resolve();
+    }));
+    await page.click('#save');
+    await done;
+    const saved = fs.readdirSync(downloads).map((name) => path.join(downloads, name))[0];
+    console.log(`save: ${Math.round(await page.evaluate(() => window.maker.saveMilliseconds))} ms (at most 2 s); ` +
+                `the page of six 12-megapixel photos and a photo background: ${fs.statSync(saved).size} bytes (at most 4 MB)`);
+  } finally {
+    await browser.close();
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
+})().catch((error) => {
+  console.error(`bench_maker: ${error.message}`);
+  process.exit(1);
+});

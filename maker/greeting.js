@@ -1,0 +1,71 @@
+// greeting: what the person has made so far, and the greeting's resources it
+// gives. What is given replaces the built-in part (or the part of the page
+// opened); what is not given stays as it was: photos fill the six slots in
+// order and repeat (two photos: 1 2 1 2 1 2), no photos bring the base
+// photos back, and the same for the background, lines, title and tune.
+//
+//   const greeting = newGreeting(baseEntries);
+//   greeting.photos.push(picture); ...; entries(greeting)  // [{id, bytes}]
+
+import * as rules from './rules.js';
+import { photoTga, backgroundTga } from './pictures.js';
+import { stripFiles } from './lettering.js';
+
+const kTitleResource = 140;
+const kTuneResource = 102;
+const kBackgroundResource = 107;
+
+export function newGreeting(baseEntries) {
+  return {
+    base: new Map(baseEntries.map((entry) => [entry.id, entry.bytes])),
+    photos: [],        // pictures (pictures.js), in slot order
+    background: null,  // a picture, or null: the base background
+    lines: [],         // checked lines, or []: the base strips
+    title: '',         // '' : the base title
+    tune: null,        // a checked tune (tune.js), or null: the base tune
+    made: new Map(),   // photo files made: key -> bytes, so an unchanged photo is not made again
+  };
+}
+
+// The base's title as text ('' when it has none).
+export function baseTitle(greeting) {
+  const bytes = greeting.base.get(kTitleResource);
+  return bytes ? new TextDecoder().decode(bytes) : '';
+}
+
+function photoFile(greeting, picture, slot) {
+  const key = `${slot} ${picture.shift.x} ${picture.shift.y}`;
+  if (!picture.made) picture.made = new Map();
+  if (!picture.made.has(key)) picture.made.set(key, photoTga(picture, slot));
+  return picture.made.get(key);
+}
+
+// Every resource of the greeting as it stands, ascending id.
+export function entries(greeting) {
+  const files = new Map(greeting.base);
+  if (greeting.photos.length > 0) {
+    for (let slot = 0; slot < rules.photoCount(); slot++) {
+      const picture = greeting.photos[rules.photoOfSlot(slot, greeting.photos.length)];
+      files.set(rules.photoResource(slot), photoFile(greeting, picture, slot));
+    }
+  }
+  if (greeting.background) {
+    const picture = greeting.background;
+    const key = `${picture.shift.x} ${picture.shift.y}`;
+    if (picture.madeKey !== key) {
+      picture.madeBytes = backgroundTga(picture);
+      picture.madeKey = key;
+    }
+    files.set(kBackgroundResource, picture.madeBytes);
+  }
+  if (greeting.lines.length > 0) {
+    if (greeting.linesMadeFor !== greeting.lines.join('\n')) {
+      greeting.stripFiles = stripFiles(greeting.lines);
+      greeting.linesMadeFor = greeting.lines.join('\n');
+    }
+    for (const file of greeting.stripFiles) files.set(file.id, file.bytes);
+  }
+  if (greeting.title !== '') files.set(kTitleResource, new TextEncoder().encode(greeting.title));
+  if (greeting.tune) files.set(kTuneResource, greeting.tune.bytes);
+  return [...files.entries()].sort((a, b) => a[0] - b[0]).map(([id, bytes]) => ({ id, bytes }));
+}

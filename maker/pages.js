@@ -1,0 +1,80 @@
+// pages: the greeting page the maker carries (exactly the page make web
+// builds), a new one made from it with the greeting's data, and a saved
+// page read back. The data block itself is greeting/data_block.js's.
+//
+//   const carried = await carriedPage();            // the HTML text
+//   const html = await greetingPage(carried, entries, title);
+//   download(html, pageFileName(title));
+//   const entries = await readGreetingPage(file);   // throws Error(sentence)
+
+import { decodeDataBlock, encodeDataBlock, kDataBlockMaxBytes, pageDataText, replacePageDataText,
+         replacePageTitle } from '../greeting/data_block.js';
+
+// The largest page the maker opens (greeting_data.h: kPageMaxBytes).
+const kPageMaxBytes = 64 * 1024 * 1024;
+
+// The carried page: gzip-compressed, base64, in the maker's element #maker-page.
+export async function carriedPage() {
+  const text = document.getElementById('maker-page').textContent.trim();
+  const binary = atob(text);
+  const packed = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
+  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new TextDecoder().decode(await new Response(stream).arrayBuffer());
+}
+
+// The resources the carried page holds: the built-in greeting.
+export async function pageEntries(html) {
+  return decodeDataBlock(pageDataText(html), kDataBlockMaxBytes);
+}
+
+// The page with the greeting's data and its title, as make web makes it.
+export async function greetingPage(carried, entries, title) {
+  const withData = replacePageDataText(carried, await encodeDataBlock(entries));
+  return replacePageTitle(withData, title) ?? withData;
+}
+
+// A file name for the page from the title: its letters, digits and a few
+// marks; greeting.html when nothing of it is usable.
+export function pageFileName(title) {
+  const name = title.normalize('NFC')
+    .replace(/[^\p{L}\p{N}\p{M} ._,'()&+-]/gu, ' ')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .replace(/^[.\s]+|[.\s]+$/g, '')
+    .slice(0, 80)
+    .trim();
+  return (name === '' ? 'greeting' : name) + '.html';
+}
+
+// Hands the page to the browser's downloads.
+export function download(html, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// The resources of a saved greeting page. Throws an Error with one sentence
+// naming the file.
+export async function readGreetingPage(file) {
+  if (file.size > kPageMaxBytes) {
+    throw new Error(`${file.name}: the file is ${file.size} bytes, larger than a greeting page may be.`);
+  }
+  let html;
+  try {
+    html = await file.text();
+  } catch (error) {
+    throw new Error(`${file.name}: the file cannot be read.`);
+  }
+  const text = pageDataText(html);
+  if (text === null) throw new Error(`${file.name}: not a greeting page (it holds no greeting data).`);
+  try {
+    return await decodeDataBlock(text, kDataBlockMaxBytes);
+  } catch (error) {
+    throw new Error(`${file.name}: ${error.message}.`);
+  }
+}

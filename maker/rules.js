@@ -1,0 +1,112 @@
+// rules: the greeting's rules as the maker page asks them, answered by the
+// C++ of maker/rules.cpp compiled to WebAssembly (the same code
+// make-greeting runs): strip rooms and their repeat, photo slots and their
+// crops, the title rule, the demo's module loader and the TGA layouts.
+//
+//   await loadRules();            // once, before anything else here
+//   stripRoom(3); crop(...); checkTitle('Mia'); checkTune(bytes); ...
+//
+// Nothing here decides a rule itself; it only moves bytes and strings
+// across. Every function is synchronous once loadRules has resolved.
+
+let program = null;
+
+export async function loadRules() {
+  // createMakerRules: the emscripten program's factory, a classic script of the page.
+  program = await createMakerRules();  // eslint-disable-line no-undef
+}
+
+// Calls fn with a copy of bytes in the program's memory.
+function withBytes(bytes, fn) {
+  const at = program._malloc(Math.max(1, bytes.length));
+  try {
+    program.HEAPU8.set(bytes, at);
+    return fn(at);
+  } finally {
+    program._free(at);
+  }
+}
+
+function withString(text, fn) {
+  const size = program.lengthBytesUTF8(text) + 1;
+  const at = program._malloc(size);
+  try {
+    program.stringToUTF8(text, at, size);
+    return fn(at);
+  } finally {
+    program._free(at);
+  }
+}
+
+// The bytes of the file the program handed out last.
+function handedBytes(at) {
+  return program.HEAPU8.slice(at, at + program._MakerBytesSize());
+}
+
+export const defaultTitle = () => program.UTF8ToString(program._MakerDefaultTitle());
+
+// Lettering ----------------------------------------------------------------------
+export const stripCount = () => program._MakerStripCount();
+export const stripWidth = () => program._MakerStripWidth();
+export const stripHeight = () => program._MakerStripHeight();
+export const stripBaseline = () => program._MakerStripBaseline();
+export const letterHeight = () => program._MakerLetterHeight();
+export const stripResource = (slot) => program._MakerStripResource(slot);
+// The pixels a line may take in strip slot (0..9).
+export const stripRoom = (slot) => program._MakerStripRoom(slot);
+// Where a line of that width starts in the strip.
+export const stripLeft = (slot, width) => program._MakerStripLeft(slot, width);
+// Which line (0-based) a strip shows when lineCount lines are given.
+export const lineOfStrip = (slot, lineCount) => program._MakerLineOfStrip(slot, lineCount);
+// The strip's file from its coverage bytes (stripWidth x stripHeight, row 0 at the top).
+export function stripTga(coverage, slot) {
+  return withBytes(coverage, (at) => handedBytes(program._MakerStripTga(at, slot)));
+}
+
+// Pictures -----------------------------------------------------------------------
+export const photoCount = () => program._MakerPhotoCount();
+export const photoSize = () => program._MakerPhotoSize();
+export const photoResource = (slot) => program._MakerPhotoResource(slot);
+// The height the demo shows slot at (its file is photoSize high either way).
+export const photoShownHeight = (slot) => program._MakerPhotoShownHeight(slot);
+export const photoOfSlot = (slot, count) => program._MakerPhotoOfSlot(slot, count);
+export const backgroundWidth = () => program._MakerBackgroundWidth();
+export const backgroundHeight = () => program._MakerBackgroundHeight();
+export const pictureTooLarge = (width, height) => program._MakerPictureTooLarge(width, height) !== 0;
+export const pictureLimit = () => program.UTF8ToString(program._MakerPictureLimit());
+// The part {left, top, width, height} of a sourceWidth x sourceHeight picture
+// a slot of width x shownHeight shows, moved by shift {x, y} (each -1..1).
+export function crop(sourceWidth, sourceHeight, width, shownHeight, shift) {
+  const at = program._malloc(32);
+  try {
+    program._MakerCrop(sourceWidth, sourceHeight, width, shownHeight, shift.x, shift.y, at);
+    const out = program.HEAPF64.subarray(at / 8, at / 8 + 4);
+    return { left: out[0], top: out[1], width: out[2], height: out[3] };
+  } finally {
+    program._free(at);
+  }
+}
+// A true-colour TGA of RGBA pixels (row 0 at the top).
+export function pictureTga(rgba, width, height) {
+  return withBytes(rgba, (at) => handedBytes(program._MakerPictureTga(at, width, height)));
+}
+
+// Title and tune ----------------------------------------------------------------------
+// '' when the title may be the window title, else why not.
+export function checkTitle(title) {
+  return withString(title, (at) => program.UTF8ToString(program._MakerCheckTitle(at)));
+}
+
+// What the demo's loader makes of the bytes: {ok, error} or {ok, title,
+// warning (where a cut module ends, '' when whole), channels, orders}.
+export function checkTune(bytes) {
+  const ok = withBytes(bytes, (at) => program._MakerCheckTune(at, bytes.length)) !== 0;
+  if (!ok) return { ok, error: program.UTF8ToString(program._MakerTuneError()) };
+  return {
+    ok,
+    title: program.UTF8ToString(program._MakerTuneTitle()),
+    warning: program.UTF8ToString(program._MakerTuneWarning()),
+    channels: program._MakerTuneChannels(),
+    orders: program._MakerTuneOrders(),
+  };
+}

@@ -1,0 +1,418 @@
+// greeting/: the greeting's names and ids, the title rule, files read with a
+// limit, the data block's writer and reader, the data folder, the page's text
+// and the shared files' places, as tables.
+#include "greeting/greeting_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "greeting/greeting_page.h"
+#include "greeting/greeting_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        char name[] = "/tmp/wobix-greeting-data-XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void Put32(std::string* out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) *out += char(value >> shift);
+}
+
+// ---- names and ids
+
+TEST(GreetingNames, EveryResourceHasItsFileName) {
+    struct Case {
+        int32_t id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {102, "102.xm"},  {106, "106.raw"}, {107, "107.tga"}, {120, "120.tga"}, {125, "125.tga"}, {126, "126.tga"},
+        {131, "131.tga"}, {135, "135.tga"}, {140, "140.txt"}, {101, ""},        {103, ""},        {119, ""},
+        {136, ""},        {139, ""},        {141, ""},        {0, ""},          {-1, ""},         {7, ""},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(ResourceFileName(item.id), item.name) << item.id;
+        EXPECT_EQ(IsKnownResource(item.id), item.name[0] != 0) << item.id;
+        if (item.name[0]) {
+            EXPECT_EQ(ResourceIdFromFileName(item.name), item.id) << item.name;
+        }
+    }
+}
+
+TEST(GreetingNames, FileNamesThatAreNoResource) {
+    const char* const names[] = {"102.raw", "102.XM",  "0102.xm", "102.xm ", " 102.xm", "data/102.xm",
+                                 "102",     "140.TXT", "136.tga", "xm",      "",        "CMakeLists.txt"};
+    for (const char* name : names) EXPECT_EQ(ResourceIdFromFileName(name), -1) << name;
+}
+
+TEST(GreetingNames, TheListHoldsTwentyIdsAscending) {
+    const std::vector<int32_t> expected = {102, 106, 107, 120, 121, 122, 123, 124, 125, 126,
+                                           127, 128, 129, 130, 131, 132, 133, 134, 135, 140};
+    EXPECT_EQ(KnownResourceIds(), expected);
+    EXPECT_EQ(KnownResourceIds().size(), size_t(kResourceCount));
+}
+
+TEST(GreetingNames, TheCommittedDataFolderHoldsExactlyTheKnownFiles) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(WOBIX_SOURCE_DIR "/data"))
+        if (entry.path().filename() != "CMakeLists.txt") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (int32_t id : KnownResourceIds()) expected.push_back(ResourceFileName(id));
+    EXPECT_EQ(names, expected);
+    std::ifstream title(WOBIX_SOURCE_DIR "/data/140.txt", std::ios::binary);
+    std::stringstream text;
+    text << title.rdbuf();
+    EXPECT_EQ(text.str(), kDefaultTitle);
+}
+
+// ---- the title
+
+TEST(GreetingTitle, TheRule) {
+    struct Case {
+        const char* name;
+        std::string title;
+        const char* error;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"default", kDefaultTitle, nullptr},
+        {"one byte", "x", nullptr},
+        {"two hundred bytes", std::string(200, 'T'), nullptr},
+        {"emoji and scripts", "Mia turns 7 \xF0\x9F\x8E\x88 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", nullptr},
+        {"no-break space (U+00A0, after the C1 range)",
+         "a\xC2\xA0"
+         "b",
+         nullptr},
+        {"empty", "", "the title is empty"},
+        {"201 bytes", std::string(201, 'T'), "the title is 201 bytes long, at most 200 fit"},
+        {"199 bytes and a cut emoji", std::string(198, 'T') + "\xF0\x9F", "the title is not valid UTF-8"},
+        {"Latin-1", "caf\xE9", "the title is not valid UTF-8"},
+        {"overlong slash", "a\xC0\xAF", "the title is not valid UTF-8"},
+        {"surrogate", "a\xED\xA0\x80", "the title is not valid UTF-8"},
+        {"newline", "two\nlines", "the title holds the control character U+000A"},
+        {"tab", "a\tb", "the title holds the control character U+0009"},
+        {"zero byte", std::string("a\0b", 3), "the title holds the control character U+0000"},
+        {"delete", "a\x7F", "the title holds the control character U+007F"},
+        {"C1 control", "a\xC2\x85", "the title holds the control character U+0085"},
+    };
+    for (const Case& item : cases) {
+        std::string error;
+        EXPECT_EQ(CheckTitle(item.title, &error), item.error == nullptr) << item.name;
+        if (item.error) {
+            EXPECT_EQ(error, item.error) << item.name;
+        }
+    }
+}
+
+// ---- files
+
+TEST(GreetingFiles, ReadFileLimited) {
+    TempFolder temp;
+    WriteFile(temp.path / "ten", "0123456789");
+    WriteFile(temp.path / "empty", "");
+    fs::create_directory(temp.path / "folder");
+    const std::string big(200000, 'b');
+    WriteFile(temp.path / "big", big);
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t limit;
+        const char* bytes;  // nullptr: refused
+        std::string error;
+    };
+    const std::string p = temp.path.string() + "/";
+    const Case cases[] = {
+        {"whole file", p + "ten", 100, "0123456789", ""},
+        {"exactly the limit", p + "ten", 10, "0123456789", ""},
+        {"one byte over", p + "ten", 9, nullptr, p + "ten: larger than 9 bytes"},
+        {"over a limit in MiB", p + "big", size_t(1) << 16, nullptr, p + "big: larger than 65536 bytes"},
+        {"empty file", p + "empty", 10, "", ""},
+        {"missing", p + "missing", 10, nullptr, p + "missing: cannot open: No such file or directory"},
+        {"folder", p + "folder", 10, nullptr, p + "folder: a folder, not a file"},
+        {"/dev/zero stops at the limit", "/dev/zero", size_t(1) << 20, nullptr, "/dev/zero: larger than 1 MiB"},
+    };
+    for (const Case& item : cases) {
+        std::vector<uint8_t> bytes = {1, 2};
+        std::string error;
+        EXPECT_EQ(ReadFileLimited(item.path, item.limit, &bytes, &error), item.bytes != nullptr) << item.name;
+        if (item.bytes) {
+            EXPECT_EQ(Text(bytes), item.bytes) << item.name;
+        }
+        if (!item.bytes) {
+            EXPECT_EQ(error, item.error) << item.name;
+            EXPECT_TRUE(bytes.empty()) << item.name;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ReadFileLimited(p + "big", big.size(), &bytes, &error)) << error;
+    EXPECT_EQ(Text(bytes), big);
+}
+
+TEST(GreetingFiles, BaseName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b/song.xm", "song.xm"},
+        {"song.xm", "song.xm"},
+        {"/song.xm", "song.xm"},
+        {"a/b/", ""},
+        {"", ""},
+        {"./x", "x"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(BaseName(path), name) << path;
+}
+
+// ---- the data block
+
+TEST(GreetingBlock, WritesTheLayoutInAscendingIdOrder) {
+    std::vector<uint8_t> block;
+    std::string error;
+    ASSERT_TRUE(EncodeDataBlock({{140, Bytes("Hi")}, {102, Bytes("tune")}, {106, {}}}, &block, &error)) << error;
+    std::string expected = "WBXD";
+    Put32(&expected, 3);
+    Put32(&expected, 102), Put32(&expected, 4);
+    Put32(&expected, 106), Put32(&expected, 0);
+    Put32(&expected, 140), Put32(&expected, 2);
+    expected += "tuneHi";
+    EXPECT_EQ(Text(block), expected);
+    std::vector<DataEntry> entries;
+    ASSERT_TRUE(DecodeDataBlock(block.data(), block.size(), &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, 102);
+    EXPECT_EQ(Text(entries[0].bytes), "tune");
+    EXPECT_EQ(entries[1].id, 106);
+    EXPECT_TRUE(entries[1].bytes.empty());
+    EXPECT_EQ(entries[2].id, 140);
+    EXPECT_EQ(Text(entries[2].bytes), "Hi");
+}
+
+TEST(GreetingBlock, WriterRefusals) {
+    struct Case {
+        const char* name;
+        std::vector<DataEntry> entries;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"duplicate", {{120, {1}}, {121, {}}, {120, {2}}}, "the data block holds resource 120 twice"},
+        {"unknown", {{102, {}}, {0, {}}}, "the data block holds resource 0, which no greeting has"},
+        {"too large",
+         {{102, std::vector<uint8_t>(kDataBlockMaxBytes - 8)}},
+         "the data block would be 25165832 bytes, more than 25165824"},
+    };
+    for (const Case& item : cases) {
+        std::vector<uint8_t> block = {1};
+        std::string error;
+        EXPECT_FALSE(EncodeDataBlock(item.entries, &block, &error)) << item.name;
+        EXPECT_EQ(error, item.error) << item.name;
+        EXPECT_TRUE(block.empty()) << item.name;
+    }
+}
+
+TEST(GreetingBlock, ReaderRefusals) {
+    std::string valid = "WBXD";
+    Put32(&valid, 2);
+    Put32(&valid, 102), Put32(&valid, 4);
+    Put32(&valid, 140), Put32(&valid, 2);
+    valid += "tuneHi";
+    std::string twice = valid;
+    twice[16] = 102;  // the second id
+    std::string unknown = valid;
+    unknown[16] = 7;
+    struct Case {
+        const char* name;
+        std::string block;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"valid", valid, ""},
+        {"empty", "", "the data block is cut short"},
+        {"magic only", "WBXD", "the data block is cut short"},
+        {"cut in the magic", "WBX", "the data block is cut short"},
+        {"other magic", "WBXE" + valid.substr(4), "the data block does not start with WBXD"},
+        {"cut in the table", valid.substr(0, 20), "the data block is cut short"},
+        {"cut in the bytes", valid.substr(0, valid.size() - 1), "the data block is cut short"},
+        {"trailing byte", valid + "!", "the data block has bytes after its last resource"},
+        {"twice", twice, "the data block holds resource 102 twice"},
+        {"unknown", unknown, "the data block holds resource 7, which no greeting has"},
+        {"no entries", std::string("WBXD\0\0\0\0", 8), ""},
+        {"a count of four billion", std::string("WBXD\xff\xff\xff\xff", 8), "the data block is cut short"},
+    };
+    for (const Case& item : cases) {
+        std::vector<DataEntry> entries = {{102, {}}};
+        std::string error;
+        EXPECT_EQ(
+            DecodeDataBlock(reinterpret_cast<const uint8_t*>(item.block.data()), item.block.size(), &entries, &error),
+            item.error.empty())
+            << item.name;
+        EXPECT_EQ(error, item.error) << item.name;
+        if (!item.error.empty()) {
+            EXPECT_TRUE(entries.empty()) << item.name;
+        }
+    }
+}
+
+// ---- the data folder
+
+TEST(GreetingFolder, ReadsTheResourcesAndLeavesOtherFilesOut) {
+    TempFolder temp;
+    WriteFile(temp.path / "140.txt", "Title");
+    WriteFile(temp.path / "102.xm", "tune");
+    WriteFile(temp.path / "CMakeLists.txt", "not a resource");
+    WriteFile(temp.path / "notes.txt", "not a resource");
+    std::vector<DataEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolder(temp.path.string(), &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, 102);
+    EXPECT_EQ(Text(entries[0].bytes), "tune");
+    EXPECT_EQ(entries[1].id, 140);
+    EXPECT_EQ(Text(entries[1].bytes), "Title");
+}
+
+TEST(GreetingFolder, Refusals) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> files;
+        std::string error;  // after the folder's path
+    };
+    const Case cases[] = {
+        {"empty folder", {}, ": no resource files (102.xm, 140.txt, ...) in it"},
+        {"only other files", {{"README", "x"}}, ": no resource files (102.xm, 140.txt, ...) in it"},
+        {"two files for one id", {{"102.xm", "a"}, {"102.raw", "b"}}, ": two files for resource 102 (102.raw, 102.xm)"},
+        {"a resource misnamed", {{"102.mod", "a"}}, "/102.mod: resource 102 is named 102.xm"},
+        {"an unknown id", {{"102.xm", "a"}, {"7.raw", "b"}}, "/7.raw: 7 is not the id of a greeting's resource"},
+        {"a huge number", {{"123456789012.tga", "b"}}, "/123456789012.tga: not the name of a greeting's resource"},
+    };
+    for (const Case& item : cases) {
+        TempFolder temp;
+        for (const auto& [name, bytes] : item.files) WriteFile(temp.path / name, bytes);
+        std::vector<DataEntry> entries;
+        std::string error;
+        EXPECT_FALSE(ReadDataFolder(temp.path.string(), &entries, &error)) << item.name;
+        EXPECT_EQ(error, temp.path.string() + item.error) << item.name;
+        EXPECT_TRUE(entries.empty()) << item.name;
+    }
+    std::vector<DataEntry> entries;
+    std::string error;
+    EXPECT_FALSE(ReadDataFolder("/no/such/folder", &entries, &error));
+    EXPECT_EQ(error, "/no/such/folder: cannot open the folder: No such file or directory");
+}
+
+// ---- the page's text
+
+TEST(GreetingPage, TextRoundTripAndPlacesInThePage) {
+    std::vector<DataEntry> entries = {{102, Bytes("tune")}, {140, Bytes("A & B")}};
+    std::string text, error;
+    ASSERT_TRUE(EncodePageData(entries, &text, &error)) << error;
+    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+    std::vector<DataEntry> read;
+    ASSERT_TRUE(DecodePageData("\n  " + text + "\n", kDataBlockMaxBytes, &read, &error)) << error;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(Text(read[1].bytes), "A & B");
+
+    std::string page = "<title>Old</title><script type=\"application/octet-stream\" id=\"wobix-data\">OLD</script>end";
+    ASSERT_TRUE(ReplacePageDataText(&page, text));
+    ASSERT_TRUE(ReplacePageTitle(&page, "<b>\"A\" & 'B'</b>"));
+    EXPECT_EQ(page,
+              "<title>&lt;b&gt;&quot;A&quot; &amp; &#39;B&#39;&lt;/b&gt;</title>"
+              "<script type=\"application/octet-stream\" id=\"wobix-data\">" +
+                  text + "</script>end");
+    std::string found;
+    ASSERT_TRUE(PageDataText(page, &found));
+    EXPECT_EQ(found, text);
+    std::string other = "<html>no data</html>";
+    EXPECT_FALSE(ReplacePageDataText(&other, text));
+    EXPECT_FALSE(ReplacePageTitle(&other, "x"));
+    EXPECT_EQ(other, "<html>no data</html>");
+}
+
+// The page make web built keeps its bytes: the text is what Python's
+// gzip.compress(block, 9, mtime=0) and base64 gave for the same block.
+TEST(GreetingPage, TextIsWhatPythonsGzipWrites) {
+    if (system("python3 -c 'import gzip' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+    TempFolder temp;
+    std::vector<DataEntry> entries;
+    std::string text, error;
+    ASSERT_TRUE(ReadDataFolder(WOBIX_SOURCE_DIR "/data", &entries, &error)) << error;
+    ASSERT_TRUE(EncodePageData(entries, &text, &error)) << error;
+    std::vector<uint8_t> block;
+    ASSERT_TRUE(EncodeDataBlock(entries, &block, &error)) << error;
+    WriteFile(temp.path / "block", Text(block));
+    const std::string command =
+        "python3 -c 'import base64,gzip,sys; sys.stdout.write(base64.b64encode(gzip.compress("
+        "open(sys.argv[1],\"rb\").read(),9,mtime=0)).decode())' " +
+        (temp.path / "block").string() + " > " + (temp.path / "python").string();
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::ifstream in(temp.path / "python", std::ios::binary);
+    std::stringstream python;
+    python << in.rdbuf();
+    EXPECT_TRUE(python.str() == text) << python.str().size() << " " << text.size();
+}
+
+// ---- the shared files' places
+
+TEST(GreetingPlaces, InstalledSourceTreeOrNeither) {
+    TempFolder temp;
+    const fs::path prefix = temp.path / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/wobix/data");
+    fs::create_directories(temp.path / "other/bin");
+    fs::create_directories(temp.path / "tree/data");
+    const std::string t = temp.path.string();
+    struct Case {
+        const char* name;
+        std::string executable, source, web;
+        bool installed, sourceTree;
+        std::string data, page, maker, out;
+    };
+    const Case cases[] = {
+        {"installed", t + "/usr/bin/make-greeting", t + "/tree", t + "/tree/build-web", true, false,
+         t + "/usr/bin/../share/wobix/data", t + "/usr/bin/../share/wobix/wobix.html",
+         t + "/usr/bin/../share/wobix/maker.html", "data"},
+        {"in the build tree", t + "/other/bin/make-greeting", t + "/tree", t + "/tree/build-web", false, true,
+         t + "/tree/data", t + "/tree/build-web/wobix.html", t + "/tree/build-web/maker.html", t + "/tree/data"},
+        {"the tree is gone", t + "/other/bin/make-greeting", t + "/gone", t + "/gone/build-web", false, false, "", "",
+         "", "data"},
+        {"no tree compiled in", t + "/other/bin/make-greeting", "", "", false, false, "", "", "", "data"},
+        {"executable unknown", "", t + "/gone", "", false, false, "", "", "", "data"},
+    };
+    for (const Case& item : cases) {
+        const GreetingPlaces places = GreetingPlacesFrom(item.executable, item.source, item.web);
+        EXPECT_EQ(places.installed, item.installed) << item.name;
+        EXPECT_EQ(places.sourceTree, item.sourceTree) << item.name;
+        EXPECT_EQ(places.dataFolder, item.data) << item.name;
+        EXPECT_EQ(places.webPage, item.page) << item.name;
+        EXPECT_EQ(places.makerPage, item.maker) << item.name;
+        EXPECT_EQ(places.defaultOut, item.out) << item.name;
+    }
+    EXPECT_NE(RunningExecutable().find("greeting_data_test"), std::string::npos) << RunningExecutable();
+}
+
+}  // namespace
