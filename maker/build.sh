@@ -23,4 +23,15 @@ fi
 python3 maker/assemble.py "$out/maker.html" maker/maker.html "$out/maker/rules.js" "$out/wobix.html" VERSION "$root" \
   greeting/data_block.js maker/rules.js maker/pictures.js maker/lettering.js maker/tune.js maker/greeting.js \
   maker/pages.js maker/preview.js maker/main.js
+# "Save video": the web video's script (scripts/build-web-video) in its place.
+"$root/scripts/build-web-video" "$out" >/dev/null
+python3 - "$out/maker.html" "$out/web_video.js" <<'PY'
+import os, re, sys
+page, script = sys.argv[1:3]
+code = re.sub(r"</(script)", r"<\\/\1", open(script, encoding="utf-8").read(), flags=re.I)
+text = open(page, encoding="utf-8").read()
+assert text.count("@MAKER_VIDEO@") == 1, page + " must hold @MAKER_VIDEO@ once"
+open(page + ".tmp", "w", encoding="utf-8").write(text.replace("@MAKER_VIDEO@", code))
+os.replace(page + ".tmp", page)
+PY
 echo "maker: $out/maker.html ($(stat -c %s "$out/maker.html") bytes)"

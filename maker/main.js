@@ -297,6 +297,14 @@ function wire() {
     changed();
   });
   $('save').addEventListener('click', save);
+  // "Save video": webvideo/'s controls (the classic script WobixVideo), fed
+  // the greeting as it stands and named like the saved page.
+  WobixVideo.attachVideoControls({
+    lengthInput: $('video-length'), saveButton: $('save-video'), cancelButton: $('cancel-video'),
+    progress: $('video-progress'), status: $('video-status'), problem: $('video-problem'),
+    entries: () => entries(greeting),
+    fileName: () => pageFileName(titleNow()).replace(/\.html$/, '.mp4'),
+  });
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];

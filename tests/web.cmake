@@ -42,22 +42,17 @@ if(TARGET wobix-frame-renderer AND TARGET wobix-xm AND TEST web_build)
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM})
 endif()
 
-# "Save video" in headless Chromium (tests/web/video_test.js): the web video's
-# page (scripts/build-web-video: webvideo/ as WebAssembly with mediabunny)
-# makes a 6-second MP4 that ffprobe, ffmpeg, the frame renderer and wobix-xm
-# check; registered when the browser tools and webvideo's npm packages are
-# there (scripts/install-deps web). About a minute to build, two to run.
+# "Save video" in the maker in headless Chromium (tests/web/video_test.js):
+# maker_build also builds the web video (scripts/build-web-video: webvideo/ as
+# WebAssembly with mediabunny); one photo, a 6-second MP4 that ffprobe,
+# ffmpeg, the frame renderer and wobix-xm check, Cancel, no WebCodecs (about
+# five minutes). Needs webvideo's npm packages and ffmpeg (scripts/install-deps web).
 find_program(FFMPEG_PROGRAM ffmpeg)
 find_program(FFPROBE_PROGRAM ffprobe)
-if(EMCC_PROGRAM AND CHROMIUM_PROGRAM AND NODE_PROGRAM AND FFMPEG_PROGRAM AND FFPROBE_PROGRAM
-   AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/puppeteer-core
-   AND EXISTS ${CMAKE_SOURCE_DIR}/webvideo/node_modules/mediabunny
-   AND TARGET wobix-frame-renderer AND TARGET wobix-xm AND NOT WOBIX_SANITIZE)
-  add_test(NAME web_video_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web-video ${CMAKE_BINARY_DIR}/web)
-  set_tests_properties(web_video_build PROPERTIES FIXTURES_SETUP web_video_built LABELS no-sanitizer TIMEOUT 900)
+if(TEST maker_build AND FFMPEG_PROGRAM AND FFPROBE_PROGRAM AND EXISTS ${CMAKE_SOURCE_DIR}/webvideo/node_modules/mediabunny)
   add_test(NAME web_video COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/video_test.js
-           ${CMAKE_BINARY_DIR}/web/video.html $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm>
+           ${CMAKE_BINARY_DIR}/web/maker.html $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm>
            ${CMAKE_SOURCE_DIR}/data)
-  set_tests_properties(web_video PROPERTIES FIXTURES_REQUIRED web_video_built LABELS no-sanitizer TIMEOUT 900
+  set_tests_properties(web_video PROPERTIES FIXTURES_REQUIRED maker_page_built LABELS no-sanitizer TIMEOUT 900
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM})
 endif()

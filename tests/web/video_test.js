@@ -1,6 +1,8 @@
-// "Save video" in a page, as a person uses it: the page alone in an empty
-// folder, opened as file:// in headless Chromium (software WebGL), the
-// "Video length" field and the "Save video" button found by their names.
+// "Save video" in a page, as a person uses it: the greeting maker (or the
+// web video's own page) alone in an empty folder, opened as file:// in
+// headless Chromium (software WebGL), the "Video length" field and the
+// "Save video" button found by their names. In the maker one photo is picked
+// first and the greeting page saved too: its data is what the video must show.
 // The downloaded MP4 is checked with ffprobe and ffmpeg: H.264 Main or
 // Constrained Baseline 800 x 600 at 30 fps, AAC-LC 48 kHz stereo, the index
 // before the data; its pictures against the native frame renderer's at the
@@ -11,6 +13,7 @@
 //
 //   node tests/web/video_test.js PAGE FRAME_RENDERER WOBIX_XM DATA_DIR
 //
+// PAGE: build/web/maker.html (or video.html, which carries DATA_DIR's greeting).
 // Waits on conditions only (a download completed, a status shown).
 'use strict';
 const test = require('node:test');
@@ -19,6 +22,7 @@ const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const url = require('node:url');
 const puppeteer = require('puppeteer-core');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
@@ -36,6 +40,7 @@ let browser;
 let folder;
 let pageUrl;
 let video;  // the 6-second video's path, made by the first test
+let greetingData;  // the data folder of the greeting in that video
 
 function launch() {
   return puppeteer.launch({
@@ -60,12 +65,15 @@ async function openPage(downloads) {
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   page.downloads = [];
-  session.on('Browser.downloadWillBegin', (event) => page.downloads.push({ name: event.suggestedFilename, state: 'begun' }));
+  const byGuid = new Map();
+  session.on('Browser.downloadWillBegin', (event) => {
+    const download = { name: event.suggestedFilename, state: 'begun' };
+    byGuid.set(event.guid, download);
+    page.downloads.push(download);
+  });
   session.on('Browser.downloadProgress', (event) => {
-    if (event.state === 'completed' || event.state === 'canceled') {
-      const last = page.downloads[page.downloads.length - 1];
-      if (last) last.state = event.state;
-    }
+    const download = byGuid.get(event.guid);
+    if (download && (event.state === 'completed' || event.state === 'canceled')) download.state = event.state;
   });
   page.session = session;
   return page;
@@ -132,7 +140,8 @@ function readPpm(file) {
 // clocks give it (particle and photo time t, strip time t - 3000), scaled by gain.
 function nativePicture(t, gain = 1) {
   const out = path.join(folder, `native-${t}.ppm`);
-  childProcess.execFileSync(frameRenderer, ['--particle', `${t}`, '--photo', `${t}`, '--strip', `${t - 3000}`, out]);
+  childProcess.execFileSync(frameRenderer, ['--data', greetingData, '--particle', `${t}`, '--photo', `${t}`,
+                                            '--strip', `${t - 3000}`, out]);
   const rgb = Buffer.from(readPpm(out));
   if (gain < 1) for (let i = 0; i < rgb.length; i++) rgb[i] = Math.round(rgb[i] * gain);
   return rgb;
@@ -161,8 +170,8 @@ function wavSamples(file) {
 // The tune as `wobix-xm render --rate 48000` makes it, seconds long, faded as the video fades.
 function renderedTune(seconds) {
   const out = path.join(folder, 'tune.wav');
-  const tune = fs.readdirSync(dataDir).find((name) => /^102\./.test(name));
-  childProcess.execFileSync(player, ['render', path.join(dataDir, tune), '-o', out, '--rate', `${kRate}`, '--seconds',
+  const tune = fs.readdirSync(greetingData).find((name) => /^102\./.test(name));
+  childProcess.execFileSync(player, ['render', path.join(greetingData, tune), '-o', out, '--rate', `${kRate}`, '--seconds',
                                      `${seconds}`, '--force']);
   const samples = wavSamples(out);
   const frames = samples.length / 2;
@@ -195,6 +204,48 @@ function correlation(a, b, lag, frames) {
   return aa > 0 && bb > 0 ? ab / Math.sqrt(aa * bb) : 0;
 }
 
+async function waitForDownloads(page, count) {
+  const deadline = Date.now() + 120000;
+  while (page.downloads.filter((d) => d.state === 'completed').length < count && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(page.downloads.filter((d) => d.state === 'completed').length, count, `${count} downloads completed`);
+}
+
+// The maker's file input for a label (Chromium names the label, not the input).
+async function fileInput(page, label) {
+  const handle = await page.evaluateHandle((text) => {
+    const match = [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === text);
+    return match ? document.getElementById(match.htmlFor) : null;
+  }, label);
+  return handle.asElement();
+}
+
+// A photo nobody has: a yellow disc on a red-to-blue gradient.
+function makePhoto() {
+  const file = path.join(folder, 'photo.png');
+  childProcess.execFileSync('convert', ['-size', '640x480', 'gradient:#c03030-#3030c0', '-fill', '#f0e020', '-draw',
+                                        'circle 320,240 320,120', file]);
+  return file;
+}
+
+// The saved greeting page's resources as a data folder (the ids' file names).
+async function writeDataFolder(pageFile, dir) {
+  const root = path.resolve(__dirname, '../..');
+  const dataBlock = await import(url.pathToFileURL(path.join(root, 'greeting/data_block.js')).href);
+  const entries = await dataBlock.decodeDataBlock(dataBlock.pageDataText(fs.readFileSync(pageFile, 'utf8')));
+  fs.mkdirSync(dir, { recursive: true });
+  const extension = (id) => (id === 102 ? 'xm' : id === 106 ? 'raw' : id === 140 ? 'txt' : 'tga');
+  for (const { id, bytes } of entries) fs.writeFileSync(path.join(dir, `${id}.${extension(id)}`), bytes);
+  return dir;
+}
+
+// Opens the page; the maker is waited for until its controls are wired.
+async function goToPage(page) {
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => !('maker' in window) || window.maker.ready, kWait);
+}
+
 async function waitForStatus(page, pattern) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('video-status').textContent),
                              kWait, pattern.source);
@@ -204,8 +255,8 @@ test.before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-video-'));
   const alone = path.join(folder, 'page');
   fs.mkdirSync(alone);
-  fs.copyFileSync(pagePath, path.join(alone, 'video.html'));
-  pageUrl = 'file://' + path.join(alone, 'video.html');
+  fs.copyFileSync(pagePath, path.join(alone, path.basename(pagePath)));
+  pageUrl = url.pathToFileURL(path.join(alone, path.basename(pagePath))).href;
   browser = await launch();
 });
 
@@ -217,7 +268,20 @@ test.after(async () => {
 test('Save video: a 6-second MP4 with H.264 and AAC, the index first, progress with the time left', async (t) => {
   const downloads = path.join(folder, 'downloads');
   const page = await openPage(downloads);
-  await page.goto(pageUrl);
+  await goToPage(page);
+  const photos = await fileInput(page, 'Photos');
+  let videoName = 'greeting.mp4';
+  greetingData = dataDir;
+  if (photos) {
+    // The maker: one photo, then the greeting page saved beside the video.
+    await photos.uploadFile(makePhoto());
+    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
+    await (await page.$('aria/Save greeting page')).click();
+    await waitForDownloads(page, 1);
+    const pageName = page.downloads[0].name;
+    greetingData = await writeDataFolder(path.join(downloads, pageName), path.join(folder, 'greeting-data'));
+    videoName = pageName.replace(/\.html$/, '.mp4');
+  }
   const button = await page.$('aria/Save video');
   assert.ok(button, 'a button named "Save video"');
   await setLength(page, kSeconds);
@@ -226,17 +290,12 @@ test('Save video: a 6-second MP4 with H.264 and AAC, the index first, progress w
   await waitForStatus(page, /left/);
   await waitForStatus(page, /^Saved /);
   t.diagnostic(`a ${kSeconds}-second video in ${((Date.now() - started) / 1000).toFixed(1)} s`);
-  await page.waitForFunction(() => true, kWait);
-  const deadline = Date.now() + 60000;
-  while (!(page.downloads.length && page.downloads[0].state === 'completed') && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.equal(page.downloads.length, 1, 'one download');
-  assert.equal(page.downloads[0].state, 'completed');
-  assert.equal(page.downloads[0].name, 'greeting.mp4');
-  video = path.join(downloads, 'greeting.mp4');
+  await waitForDownloads(page, photos ? 2 : 1);
+  const made = page.downloads[page.downloads.length - 1];
+  assert.equal(made.name, videoName, 'named like the saved page, but .mp4');
+  video = path.join(downloads, made.name);
   assert.ok(fs.existsSync(video), 'the video is in the downloads folder');
-  assert.equal(await page.$eval('[role=alert]', (e) => e.textContent), '', 'no problem shown');
+  assert.equal(await page.$eval('#video-problem', (e) => e.textContent), '', 'no problem shown');
   assert.deepEqual(outsideRequests(page), [], 'no network request');
   assert.deepEqual(page.errors, []);
   await page.session.detach();
@@ -323,7 +382,7 @@ test('the sound is the player\'s render at 48 kHz, faded, starting with the pict
 test('Cancel stops the work and leaves no file', async (t) => {
   const downloads = path.join(folder, 'cancelled');
   const page = await openPage(downloads);
-  await page.goto(pageUrl);
+  await goToPage(page);
   await setLength(page, 60);
   await (await page.$('aria/Save video')).click();
   await page.waitForFunction(() => document.getElementById('video-progress').value > 0.01, kWait);
@@ -342,7 +401,7 @@ test('Cancel stops the work and leaves no file', async (t) => {
   assert.equal(await page.$eval('#video-progress', (e) => e.value), progressAfter, 'no picture after Cancel');
   assert.deepEqual(page.downloads, [], 'no download began');
   assert.deepEqual(fs.readdirSync(downloads), [], 'no file');
-  assert.equal(await page.$eval('[role=alert]', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#video-problem', (e) => e.textContent), '');
   assert.deepEqual(outsideRequests(page), [], 'no network request');
   assert.deepEqual(page.errors, []);
   await page.session.detach();
@@ -353,15 +412,16 @@ test('a browser without WebCodecs is told what it lacks; a bad length gets its s
   const downloads = path.join(folder, 'unsupported');
   const page = await openPage(downloads);
   await page.evaluateOnNewDocument(() => { delete window.VideoEncoder; });
-  await page.goto(pageUrl);
+  await goToPage(page);
+  assert.equal(await page.$eval('#video-problem', (e) => e.getAttribute('role')), 'alert');
   await setLength(page, 3);
   await (await page.$('aria/Save video')).click();
-  await page.waitForFunction(() => document.querySelector('[role=alert]').textContent !== '', kWait);
-  assert.match(await page.$eval('[role=alert]', (e) => e.textContent), /^This browser cannot make videos: .*VideoEncoder.*\.$/);
+  await page.waitForFunction(() => document.getElementById('video-problem').textContent !== '', kWait);
+  assert.match(await page.$eval('#video-problem', (e) => e.textContent), /^This browser cannot make videos: .*VideoEncoder.*\.$/);
   await setLength(page, -4);
   await (await page.$('aria/Save video')).click();
-  await page.waitForFunction(() => /length/.test(document.querySelector('[role=alert]').textContent), kWait);
-  assert.match(await page.$eval('[role=alert]', (e) => e.textContent), /^The video length must be .*\.$/);
+  await page.waitForFunction(() => /length/.test(document.getElementById('video-problem').textContent), kWait);
+  assert.match(await page.$eval('#video-problem', (e) => e.textContent), /^The video length must be .*\.$/);
   assert.deepEqual(page.downloads, []);
   assert.deepEqual(page.errors, []);
   await page.session.detach();
