@@ -37,6 +37,7 @@ let builtIn = [];
 let greeting = null;
 let preview = null;
 let refreshTimer = null;
+let videoWorking = false;  // a video is being made: the preview rests
 
 function alertAt(id, text) {
   $(id).textContent = text || '';
@@ -49,11 +50,13 @@ function titleNow() {
 // Shows the greeting as it stands in the preview.
 async function refresh() {
   refreshTimer = null;
+  if (videoWorking) return;  // the video's end shows the greeting as it then stands
   const changedAt = maker.changedAt;
   const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
   const html = await greetingPage(carried, entries(greeting), titleNow());
   if (change !== maker.changes) return;  // a newer change follows
+  if (videoWorking) return;  // a video started meanwhile
   const shown = await preview.show(html);
   if (shown && change === maker.changes) {
     maker.shownChange = change;
@@ -304,6 +307,17 @@ function wire() {
     progress: $('video-progress'), status: $('video-status'), problem: $('video-problem'),
     entries: () => entries(greeting),
     fileName: () => pageFileName(titleNow()).replace(/\.html$/, '.mp4'),
+    // The preview rests meanwhile: its drawing would starve the video's in a
+    // browser that draws in software (one renderer for both); it comes back after.
+    onWork: (working) => {
+      videoWorking = working;
+      if (working) {
+        $('preview').srcdoc = '';
+        $('preview-status').textContent = 'The preview rests while the video is made.';
+      } else {
+        changed();
+      }
+    },
   });
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', async (event) => {

@@ -6,6 +6,9 @@
 //        status, problem, entries, fileName });
 //   entries()   the greeting's resources now, [{id, bytes}] (may be async)
 //   fileName()  the video's file name (the saved page's name, but .mp4)
+//   onWork(working)  optional: called with true when a video starts and false
+//               when it ends (a page may rest its own animation meanwhile: in
+//               a browser that draws in software the two share one renderer)
 // The elements are the page's own (labelled there); the progress element's
 // value goes from 0 to 1, status tells the time left, problem gets the
 // sentence (role="alert"). The rest of the page stays usable meanwhile.
@@ -25,7 +28,9 @@ export function lengthFrom(text) {
   return seconds > 0 && seconds <= kLongestSeconds ? seconds : null;
 }
 
-export function attachVideoControls({ lengthInput, saveButton, cancelButton, progress, status, problem, entries, fileName }) {
+export function attachVideoControls({
+  lengthInput, saveButton, cancelButton, progress, status, problem, entries, fileName, onWork = null,
+}) {
   let controller = null;
 
   async function save() {
@@ -41,6 +46,7 @@ export function attachVideoControls({ lengthInput, saveButton, cancelButton, pro
     progress.hidden = false;
     progress.value = 0;
     status.textContent = 'Making the video\u2026';
+    if (onWork) onWork(true);
     try {
       const blob = await makeVideo({
         entries: await entries(), seconds, signal: controller.signal,
@@ -60,6 +66,7 @@ export function attachVideoControls({ lengthInput, saveButton, cancelButton, pro
         status.textContent = '';
       }
     } finally {
+      if (onWork) onWork(false);
       controller = null;
       saveButton.disabled = false;
       cancelButton.hidden = true;
