@@ -55,10 +55,14 @@ export async function makeVideo({ entries, seconds = 0, onProgress = null, signa
     file = await openMp4(program.canvas);
     const started = performance.now();
     let soundSent = 0;
+    program.drawFrame(0);
     for (let n = 0; n < program.frameCount; n++) {
       if (signal && signal.aborted) throw aborted();
-      program.drawFrame(n);
-      await file.addPicture(n);
+      // The encoder takes the canvas as it is when the picture is added; the
+      // next picture is drawn while this one is encoded.
+      const added = file.addPicture(n);
+      if (n + 1 < program.frameCount) program.drawFrame(n + 1);
+      await added;
       const soundWanted = Math.min(program.soundFrames, Math.ceil((n + 1) * kSoundRate / kVideoFps) + kSoundLeadFrames);
       while (soundSent < soundWanted) {
         const count = Math.min(kSoundPieceFrames, soundWanted - soundSent);

@@ -337,13 +337,18 @@ test('the pictures are the native renderer\'s at the same scene times, the fade 
     const web = decodePicture(video, n);
     const native = nativePicture(time, gain);
     const mean = meanDifference(web, native);
-    // The same moment half a second away is far more different: the check
-    // tells the moments apart, so a picture drawn at the wrong time fails.
+    // The same moment half a second away is far more different, and the
+    // pictures just before and after are further off too: a picture drawn at
+    // the wrong time, even by one picture, fails.
     const elsewhere = meanDifference(web, nativePicture(time + 500, gain));
-    t.diagnostic(`picture ${n} (t=${time} ms, gain ${gain.toFixed(2)}): mean difference ${mean.toFixed(2)}, ` +
+    const before = meanDifference(web, nativePicture(Math.floor((n - 1) * 1000 / kFps), fadeGain((n - 1) / kFps, total)));
+    const after = meanDifference(web, nativePicture(Math.floor((n + 1) * 1000 / kFps), fadeGain((n + 1) / kFps, total)));
+    t.diagnostic(`picture ${n} (t=${time} ms, gain ${gain.toFixed(2)}): mean difference ${mean.toFixed(2)}; ` +
+                 `${before.toFixed(2)} and ${after.toFixed(2)} against the pictures around it, ` +
                  `${elsewhere.toFixed(2)} against t+500 ms`);
     assert.ok(mean < 3, `picture ${n} differs from the native one by ${mean.toFixed(2)} on average`);
     assert.ok(elsewhere > 2 * mean, `picture ${n} is closer to another moment (${elsewhere.toFixed(2)})`);
+    assert.ok(before > mean && after > mean, `picture ${n} is closer to a picture next to it`);
   }
 });
 
