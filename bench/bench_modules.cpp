@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "mixer/mixer.h"
 #include "music/music.h"
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

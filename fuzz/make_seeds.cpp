@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/seed_modules.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 static XmModule Base(uint16_t channels) {
     XmModule module;

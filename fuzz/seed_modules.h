@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 inline XmSample SeedSample(std::vector<int16_t> points, bool sixteenBit, uint8_t loopBits, uint32_t loopStart,
                            uint32_t loopLength) {

@@ -144,7 +144,7 @@ bool ReadFileLimited(const std::string& path, size_t limit, std::vector<uint8_t>
     bytes->clear();
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        *error = path + ": a folder, not a file";
+        *error = path + ": cannot read it: a folder, not a file";
         return false;
     }
     FILE* file = std::fopen(path.c_str(), "rb");

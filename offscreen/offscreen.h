@@ -17,12 +17,17 @@
 
 enum : int { kOffscreenWidth = 800, kOffscreenHeight = 600 };
 
-// Registers the folder's pictures with the headless back end (<id>.tga /
-// <id>.raw; a missing file is left missing so the decoders name it; null: the
-// resources the caller has registered), makes the context current and
-// prepares the scene. False with one line in *error (no context, or a picture
-// missing or short).
+// Registers the folder's pictures with the headless back end (the data
+// folder's file names, ResourceFileName in greeting/; a missing file is left
+// missing so the decoders name it; null: the resources the caller has
+// registered), makes the context current and prepares the scene. False with
+// one line in *error (a picture unreadable, too large, missing or short; no
+// context).
 bool OpenOffscreenScene(const char* folder, std::string* error);
+// The first step of OpenOffscreenScene alone: the folder's pictures as the
+// headless back end's resources (kept until the next call). False with one
+// line in *error when a picture is there but cannot be read or is too large.
+bool RegisterDataFolder(const std::string& folder, std::string* error);
 // The colour buffer: kOffscreenWidth x kOffscreenHeight RGBA pixels, bottom
 // row first, as GL drew it (call glFinish first).
 const uint8_t* OffscreenColour();

@@ -11,7 +11,7 @@
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #                        the data folder, the shared files' places, the rules
 #   greeting_block_test  the data block in C++ and in JavaScript (Node.js):
 #                        each reads what the other writes; both refuse alike
+#   greeting_tool_test   make-greeting's command line, --from-page and its round
+#                        trip, an installed copy in a temporary prefix
 #   greeting_test        make-greeting: regenerates the data into a temporary
 #                        folder and compares it with data/, checks layouts and
 #                        content, the user's material and every bad input
@@ -18,4 +20,6 @@ endif()
 if(TARGET make-greeting AND TARGET wobix_module)
   wobix_add_test(greeting_test LIBS wobix_greeting wobix_module)
   add_dependencies(greeting_test make-greeting)
+  wobix_add_test(greeting_tool_test LIBS wobix_greeting_page)
+  add_dependencies(greeting_tool_test make-greeting)
 endif()

@@ -155,7 +155,7 @@ TEST(GreetingFiles, ReadFileLimited) {
         {"over a limit in MiB", p + "big", size_t(1) << 16, nullptr, p + "big: larger than 65536 bytes"},
         {"empty file", p + "empty", 10, "", ""},
         {"missing", p + "missing", 10, nullptr, p + "missing: cannot open: No such file or directory"},
-        {"folder", p + "folder", 10, nullptr, p + "folder: a folder, not a file"},
+        {"folder", p + "folder", 10, nullptr, p + "folder: cannot read it: a folder, not a file"},
         {"/dev/zero stops at the limit", "/dev/zero", size_t(1) << 20, nullptr, "/dev/zero: larger than 1 MiB"},
     };
     for (const Case& item : cases) {

@@ -38,7 +38,7 @@ static const char* const kDataFiles[] = {"102.xm",  "106.raw", "107.tga", "120.t
 static std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(path.string(), &bytes, &error)) ADD_FAILURE() << error;
+    if (!ReadFileLimited(path.string(), size_t(64) << 20, &bytes, &error)) ADD_FAILURE() << error;
     return bytes;
 }
 

@@ -1,8 +1,7 @@
 // make-greeting --web: the data block put into the page make web built
 // (tools/make-greeting/web_page.cpp). Small folders and a small page built
-// here: the block byte for byte, the same block as the page builder's
-// packer, the title escaped, the rest of the page untouched, and every
-// refusal with its message and nothing left behind.
+// here: the block byte for byte, the same block as the JavaScript packer, the title escaped, the rest of the page
+// untouched, and every refusal with its message and nothing left behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -90,7 +89,7 @@ void Put32(std::string* out, uint32_t value) {
 
 TEST_F(GreetingWeb, PutsTheFolderIntoThePage) {
     Write(folder / "data/102.xm", "tune");
-    Write(folder / "data/7.raw", std::string("\0\1\2", 3));
+    Write(folder / "data/106.raw", std::string("\0\1\2", 3));
     const std::string title = "<b>Zelmor & \"Gulve\"</b>";
     Write(folder / "data/140.txt", title);
     Write(folder / "data/CMakeLists.txt", "not a resource");
@@ -111,25 +110,27 @@ TEST_F(GreetingWeb, PutsTheFolderIntoThePage) {
 
     std::string expected = "WBXD";
     Put32(&expected, 3);
-    for (auto [id, size] : {std::pair<uint32_t, uint32_t>{7, 3}, {102, 4}, {140, uint32_t(title.size())}}) {
+    for (auto [id, size] : {std::pair<uint32_t, uint32_t>{102, 4}, {106, 3}, {140, uint32_t(title.size())}}) {
         Put32(&expected, id);
         Put32(&expected, size);
     }
-    expected += std::string("\0\1\2", 3) + "tune" + title;
+    expected += "tune" + std::string("\0\1\2", 3) + title;
     std::vector<uint8_t> block = Gunzip(DecodeBase64(text));
     EXPECT_EQ(std::string(block.begin(), block.end()), expected);
     EXPECT_FALSE(fs::exists(folder / "out.html.part"));
 }
 
-// The page builder (scripts/pack-web-data) and make-greeting make the same block.
-TEST_F(GreetingWeb, SameBlockAsThePageBuilder) {
+// The page's other packer (greeting/pack-data.mjs, the JavaScript codec under
+// Node.js) and make-greeting make the same block.
+TEST_F(GreetingWeb, SameBlockAsTheJavaScriptPacker) {
+    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no node";
     Write(folder / "data/102.xm", std::string(5000, 'x'));
     Write(folder / "data/107.tga", std::string(70000, '\7'));
     Write(folder / "data/106.raw", "mask");
     std::vector<uint8_t> block;
     std::string error;
     ASSERT_TRUE(PackWebData((folder / "data").string(), &block, &error)) << error;
-    std::string command = std::string("python3 " WOBIX_SOURCE_DIR "/scripts/pack-web-data ") +
+    std::string command = std::string("node " WOBIX_SOURCE_DIR "/greeting/pack-data.mjs ") +
                           (folder / "data").string() + " > " + (folder / "blob.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Gunzip(DecodeBase64(Read(folder / "blob.txt"))), block);

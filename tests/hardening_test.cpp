@@ -19,7 +19,7 @@
 #include "module/song.h"
 #include "music/music.h"
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "fuzz/song_checks.h"
 #include "module/song.h"
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

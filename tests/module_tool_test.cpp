@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

@@ -516,6 +516,26 @@ TEST_F(Drawing, PerspectiveIsMirroredLeftToRight) {
     EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
+// The camera step: perspective 60 and the camera at (0, 0, 50) looking at
+// the origin, up along y: the modelview is a translation by -50 along z.
+TEST_F(Drawing, SceneCameraLooksFromFiftyAlongZAtTheOrigin) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(7.0f, 0.0f, 0.0f);  // left from before: the step starts afresh
+    InitParticleField();
+    SetSceneCamera();
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const double cotangent = 1.0 / tan(30.0 * M_PI / 180.0);
+    EXPECT_NEAR(projection[5], cotangent, 1e-5);
+    EXPECT_LT(projection[0], 0.0f);
+    float modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -50, 1};
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(modelview[i], expected[i], 1e-5) << "element " << i;
+    EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+}
+
 TEST_F(Drawing, PhotoWithAlphaZeroShowsNothingButClearsDepth) {
     uint32_t texture = SolidTexture(4, 4, 255, 255, 255, 255);
     glClearDepth(0.25);

@@ -9,7 +9,7 @@
 #include "music/music.h"
 #include "platform/headless/headless.h"
 #include "stream/stream.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-# The greeting video (tools/greeting-video): options, length, clock and fade
+# The greeting video (video/, tools/greeting-video): options, length, clock and fade
 # rules and the failures that leave nothing behind (tests/video_test.cpp);
 # end to end, the encoded MP4 decoded again and compared with the frame
 # renderer's frames and the player's sound (tests/e2e/video.sh).

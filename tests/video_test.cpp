@@ -2,14 +2,13 @@
 // the picture clock, the fade, the checks before any work, and the failures
 // that must leave nothing behind. The encoded result itself is checked end to
 // end by tests/e2e/video.sh.
-#include "tools/greeting-video/video.h"
+#include "video/video.h"
 
 #include <dirent.h>  // the leftovers check lists the output folder
 #include <gtest/gtest.h>
 #include <sys/stat.h>  // mkdir
 
 #include <CLI/CLI.hpp>  // the command line AddVideoOptions fills
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -105,51 +104,7 @@ TEST(VideoOptions, FpsIsAWholeNumberFromOneTo120) {
     }
 }
 
-TEST(VideoOptions, TakesTheVideoOptionsAndLeavesOthers) {
-    struct Case {
-        const char* name;
-        std::vector<const char*> argv;  // after the program name
-        bool videoOption;
-        int result;
-        int nextIndex;  // the last argument taken (the caller's loop steps past it)
-    };
-    const Case cases[] = {
-        {"--video with a file", {"--video", "a.mp4"}, true, 1, 2},
-        {"--video where it is not an option", {"--video", "a.mp4"}, false, 0, 1},
-        {"--video without a file", {"--video"}, true, -1, 1},
-        {"--video with an empty name", {"--video", ""}, true, -1, 1},
-        {"--seconds", {"--seconds", "12"}, false, 1, 2},
-        {"--seconds zero", {"--seconds", "0"}, false, -1, 1},
-        {"--seconds without a value", {"--seconds"}, false, -1, 1},
-        {"--fps", {"--fps", "60"}, false, 1, 2},
-        {"--fps out of range", {"--fps", "500"}, false, -1, 1},
-        {"--force", {"--force", "x"}, false, 1, 1},
-        {"another option", {"--photo", "me.jpg"}, true, 0, 1},
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tool")};
-        for (const char* argument : c.argv) argv.push_back(const_cast<char*>(argument));
-        int index = 1;
-        VideoRequest request;
-        std::string error;
-        EXPECT_EQ(TakeVideoOption(int(argv.size()), argv.data(), &index, c.videoOption, &request, &error), c.result)
-            << c.name;
-        EXPECT_EQ(index, c.nextIndex) << c.name;
-        EXPECT_EQ(error.empty(), c.result >= 0) << c.name << ": " << error;
-    }
-    char* argv[] = {const_cast<char*>("tool"),      const_cast<char*>("--video"), const_cast<char*>("out.mp4"),
-                    const_cast<char*>("--seconds"), const_cast<char*>("2.5"),     const_cast<char*>("--fps"),
-                    const_cast<char*>("60"),        const_cast<char*>("--force")};
-    VideoRequest request;
-    std::string error;
-    for (int i = 1; i < 8; i++) ASSERT_EQ(TakeVideoOption(8, argv, &i, true, &request, &error), 1) << argv[i];
-    EXPECT_EQ(request.output, "out.mp4");
-    EXPECT_EQ(request.seconds, 2.5);
-    EXPECT_EQ(request.fps, 60);
-    EXPECT_TRUE(request.force);
-}
-
-// The same options on a CLI11 command line: what they fill in, and the
+// The video's options on a CLI11 command line: what they fill in, and the
 // mistakes CLI11 then reports as usage errors, naming the option.
 TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
     struct Case {
@@ -164,24 +119,54 @@ TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
     };
     const Case cases[] = {
         {"nothing given", {}, true, "", "", 0.0, kVideoDefaultFps, false},
-        {"every option", {"--video", "a.mp4", "--seconds", "2.5", "--fps", "60", "--force"}, true, "", "a.mp4", 2.5, 60,
+        {"every option",
+         {"--video", "a.mp4", "--seconds", "2.5", "--fps", "60", "--force"},
+         true,
+         "",
+         "a.mp4",
+         2.5,
+         60,
          true},
         {"--seconds=value", {"--seconds=12"}, false, "", "", 12.0, kVideoDefaultFps, false},
         {"--video where it is not an option", {"--video", "a.mp4"}, false, "--video", "", 0.0, kVideoDefaultFps, false},
         {"--video without a file", {"--video"}, true, "--video", "", 0.0, kVideoDefaultFps, false},
-        {"--video with an empty name", {"--video", ""}, true, "--video: needs a file name", "", 0.0, kVideoDefaultFps,
+        {"--video with an empty name",
+         {"--video", ""},
+         true,
+         "--video: needs a file name",
+         "",
+         0.0,
+         kVideoDefaultFps,
          false},
         {"--seconds zero", {"--seconds", "0"}, false, "--seconds: needs a length", "", 0.0, kVideoDefaultFps, false},
+        {"--seconds without a value", {"--seconds"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
+        {"another tool's option", {"--photo", "me.jpg"}, true, "--photo", "", 0.0, kVideoDefaultFps, false},
         {"--seconds negative", {"--seconds", "-5"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
-        {"--seconds not a number", {"--seconds", "nan"}, false, "--seconds: needs a length", "", 0.0,
-         kVideoDefaultFps, false},
-        {"--seconds over an hour", {"--seconds", "3601"}, false, "--seconds: needs a length", "", 0.0,
-         kVideoDefaultFps, false},
-        {"--fps not whole", {"--fps", "29.97"}, false, "--fps: needs a whole number", "", 0.0, kVideoDefaultFps,
+        {"--seconds not a number",
+         {"--seconds", "nan"},
+         false,
+         "--seconds: needs a length",
+         "",
+         0.0,
+         kVideoDefaultFps,
          false},
-        {"--fps out of range", {"--fps", "500"}, false, "--fps: needs a whole number", "", 0.0, kVideoDefaultFps,
+        {"--seconds over an hour",
+         {"--seconds", "3601"},
+         false,
+         "--seconds: needs a length",
+         "",
+         0.0,
+         kVideoDefaultFps,
          false},
-        {"--force with a value", {"--force=yes"}, false, "--force", "", 0.0, kVideoDefaultFps, false},
+        {"--fps not whole", {"--fps", "29.97"}, false, "--fps: needs a whole number", "", 0.0, kVideoDefaultFps, false},
+        {"--fps out of range",
+         {"--fps", "500"},
+         false,
+         "--fps: needs a whole number",
+         "",
+         0.0,
+         kVideoDefaultFps,
+         false},
     };
     for (const Case& c : cases) {
         CLI::App app;
@@ -328,7 +313,7 @@ TEST(VideoFailures, NothingLeftBehind) {
         const char* says;
     };
     const Case cases[] = {
-        {"no tune", "102.xm", "", "cannot read"},
+        {"no tune", "102.xm", "", "102.xm: cannot open"},
         {"a tune that is not a module", nullptr, "not a module at all", "cannot load"},
         {"a photo missing (found after the sound is made and ffmpeg runs)", "122.tga", "",
          "resource 122 (photo 3) is missing"},

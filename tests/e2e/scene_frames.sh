@@ -192,7 +192,9 @@ result = subprocess.run([renderer, "--data", fixture, "--particle", "0", "--phot
 check("missing photo: exit 1 with one line naming it",
       result.returncode == 1 and "resource 122 (photo 3) is missing" in result.stderr, result.stderr)
 result = subprocess.run([renderer, "--photo", "x", "y.png"], capture_output=True, text=True)
-check("bad time: exit 1", result.returncode == 1 and "needs a time" in result.stderr, result.stderr)
+check("bad time: a usage mistake, exit 2 naming the option",
+      result.returncode == 2 and "--photo: needs a time" in result.stderr and result.stderr.count("\n") == 1,
+      result.stderr)
 
 sys.exit(1 if failures else 0)
 PYTHON

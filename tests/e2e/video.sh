@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Debian's python3-numpy belongs to the system interpreter.
 /usr/bin/python3 - "$video" "$renderer" "$player" "$maker" "$source_dir" "$work" <<'PYTHON'
-import json, os, shlex, subprocess, sys, time
+import json, os, shlex, shutil, subprocess, sys, time
 import numpy as np
 
 video, renderer, player, maker, source, work = sys.argv[1:7]
@@ -126,6 +126,20 @@ open(os.path.join(titled, "140.txt"), "w", encoding="utf-8").write("Alles Gute, 
 make(os.path.join(work, "titled.mp4"), "--seconds", "1", "--fps", "1", data_folder=titled)
 title = probe(os.path.join(work, "titled.mp4"))["format"].get("tags", {}).get("title")
 check("a data folder's own title in the metadata", title == "Alles Gute, Zoë!", title)
+
+# ---- installed: the built-in greeting from <prefix>/share/wobix/data ------------------
+# A copy of the program in a prefix whose data has its own title: without
+# --data the video is that greeting, not the source tree's.
+prefix = os.path.join(work, "prefix")
+os.makedirs(os.path.join(prefix, "bin"))
+shutil.copytree(titled, os.path.join(prefix, "share", "wobix", "data"))
+open(os.path.join(prefix, "share", "wobix", "data", "140.txt"), "w", encoding="utf-8").write("Installed greeting")
+installed_video = os.path.join(prefix, "bin", "greeting-video")
+shutil.copy2(video, installed_video)
+installed_mp4 = os.path.join(work, "installed.mp4")
+result = run([installed_video, "--seconds", "1", "--fps", "1", installed_mp4])
+title = probe(installed_mp4)["format"].get("tags", {}).get("title") if result.returncode == 0 else result.stderr
+check("installed: the default data is <prefix>/share/wobix/data", title == "Installed greeting", title)
 
 # ---- pictures against the frame renderer's frames --------------------------------
 # Picture n is scene time n * 1000 / 30 ms; the fade starts at 2 s.

@@ -1,7 +1,7 @@
 // wobix-frame-renderer: draws one scene frame (or a contact sheet of several)
 // at chosen particle, photo and strip times into an offscreen 800 x 600 Mesa
 // context and writes it as a PNG, top row first. The pictures come from the
-// data built into the program, or from a folder of <id>.tga / <id>.raw files.
+// data built into the program, or from a greeting's data folder.
 //
 //   wobix-frame-renderer [--data DIR] [--only LAYER] --particle MS --photo MS --strip MS OUT.png
 //   wobix-frame-renderer [--data DIR] --contact-sheet OUT.png
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     CLI::App app{"wobix-frame-renderer: scene frames at chosen times as PNG (or PPM) files"};
     app.set_version_flag("--version", kVersion);
     app.add_option("OUT", output, "the frame as OUT.png (OUT.ppm: a binary PPM)");
-    app.add_option("--data", folderText, "a folder of <id>.tga / <id>.raw pictures (default: the built-in data)")
+    app.add_option("--data", folderText, "a greeting's data folder (default: the data built in)")
         ->check(CLI::Validator(
             [](std::string& text) { return text.empty() ? std::string("needs a folder") : std::string(); }, "DIR", ""));
     app.add_option("--only", only, "one layer on black")

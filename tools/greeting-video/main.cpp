@@ -2,6 +2,8 @@
 //
 //   greeting-video [--data DIR] [--seconds S] [--fps N] [--force] OUT.mp4
 //
+// Without --data it takes the built-in greeting: <prefix>/share/wobix/data
+// when installed, else the data/ of the source tree it was built from.
 // Exit code 0 with a summary line on stdout; 1 with one line on stderr when
 // the video cannot be made (nothing is left behind); 2 for a mistake on the
 // command line (it names itself). --help shows the options on stdout,
@@ -12,12 +14,9 @@
 #include <new>
 #include <string>
 
-#include "tools/greeting-video/video.h"
-#include "version.h"  // kWobixVersion, from the file VERSION
-
-#ifndef WOBIX_DATA_DIR
-#define WOBIX_DATA_DIR "data"
-#endif
+#include "greeting/greeting_paths.h"  // the built-in greeting's data, installed or in the source tree
+#include "version.h"                  // kWobixVersion, from the file VERSION
+#include "video/video.h"
 
 // Constants ------------------------------------------------------------------
 static const char kTool[] = "greeting-video";
@@ -30,12 +29,15 @@ static int UsageError(const std::string& message) {
 }
 
 static int Run(int argc, char** argv) {
+    const GreetingPlaces places = GreetingPlacesOf(RunningExecutable());
     VideoRequest request;
-    request.dataFolder = WOBIX_DATA_DIR;
+    request.dataFolder = places.dataFolder;
+    const std::string dataHelp = "the greeting's data files (default: " +
+                                 (places.dataFolder.empty() ? std::string("none found") : places.dataFolder) + ")";
     CLI::App app{"greeting-video: the greeting in a data folder as an MP4 video"};
     app.set_version_flag("--version", kVersion);
     app.add_option("OUT", request.output, "the video, OUT.mp4")->type_name("OUT.mp4");
-    app.add_option("--data", request.dataFolder, "the greeting's data files (default: " WOBIX_DATA_DIR ")")
+    app.add_option("--data", request.dataFolder, dataHelp)
         ->type_name("DIR")
         ->check(CLI::Validator(
             [](std::string& text) { return text.empty() ? std::string("needs a folder") : std::string(); }, "", ""));
@@ -52,6 +54,11 @@ static int Run(int argc, char** argv) {
         return UsageError(mistake.what());
     }
     if (request.output.empty()) return UsageError("no output file (OUT.mp4)");
+    if (request.dataFolder.empty()) {
+        std::fprintf(stderr, "%s: no built-in greeting beside the program (share/wobix/data); give --data DIR\n",
+                     kTool);
+        return 1;
+    }
     return RunVideo(request, kTool);
 }
 

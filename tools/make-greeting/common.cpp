@@ -99,29 +99,3 @@ std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int he
     }
     return out;
 }
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
-    bytes->clear();
-    uint8_t buffer[65536];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes->insert(bytes->end(), buffer, buffer + count);
-        if (bytes->size() > (size_t(256) << 20)) {
-            std::fclose(file);
-            *error = path + ": larger than 256 MB";
-            return false;
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = path + ": cannot read it (is it a folder?)";
-        return false;
-    }
-    return true;
-}

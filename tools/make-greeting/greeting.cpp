@@ -11,15 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-const char kDefaultTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
-
-static std::string IdName(int id, const char* extension) {
-    return std::to_string(id) + extension;
-}
-
-static std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+static std::string IdName(int id) {
+    return ResourceFileName(id);
 }
 
 static void Progress(const GreetingInput& input, const std::string& step) {
@@ -33,40 +26,16 @@ const char* PartName(int part) {
 
 std::vector<std::string> PartFiles(int part) {
     std::vector<std::string> names;
-    if (part == kPartTune) names.push_back("102.xm");
-    if (part == kPartMask) names.push_back("106.raw");
-    if (part == kPartBackground) names.push_back("107.tga");
+    if (part == kPartTune) names.push_back(IdName(kResourceTune));
+    if (part == kPartMask) names.push_back(IdName(kResourceMask));
+    if (part == kPartBackground) names.push_back(IdName(kResourceBackground));
     if (part == kPartPhotos)
-        for (int id : kPhotoSlotResource) names.push_back(IdName(id, ".tga"));
+        for (int id : kPhotoSlotResource) names.push_back(IdName(id));
     if (part == kPartLines)
-        for (int id : kStripSlotResource) names.push_back(IdName(id, ".tga"));
-    if (part == kPartTitle) names.push_back("140.txt");
+        for (int id : kStripSlotResource) names.push_back(IdName(id));
+    if (part == kPartTitle) names.push_back(IdName(kResourceTitle));
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool CheckTitle(const std::string& title, std::string* error) {
-    std::vector<uint32_t> codePoints;
-    if (title.empty()) {
-        *error = "the title is empty";
-        return false;
-    }
-    if (title.size() > 200) {
-        *error = "the title is " + std::to_string(title.size()) + " bytes long, at most 200 fit";
-        return false;
-    }
-    if (!DecodeUtf8(title, &codePoints)) {
-        *error = "the title is not valid UTF-8";
-        return false;
-    }
-    for (uint32_t c : codePoints)
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
-            *error = std::string("the title holds the control character ") + name;
-            return false;
-        }
-    return true;
 }
 
 // True when the file is in the folder the run keeps from.
@@ -90,16 +59,16 @@ static bool Makes(const GreetingInput& input, int part, bool named) {
 static bool MakeTune(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
     std::vector<uint8_t> tune;
     if (input.tunePath.empty()) {
-        files->push_back({"102.xm", DefaultTune()});
+        files->push_back({IdName(kResourceTune), DefaultTune()});
         return true;
     }
-    if (!ReadWholeFile(input.tunePath, &tune, error)) return false;
+    if (!ReadFileLimited(input.tunePath, kTuneMaxBytes, &tune, error)) return false;
     std::string why;
     if (!CheckTune(tune, &why)) {
         *error = input.tunePath + ": " + why;
         return false;
     }
-    files->push_back({"102.xm", tune});
+    files->push_back({IdName(kResourceTune), tune});
     return true;
 }
 
@@ -118,7 +87,7 @@ static bool MakePhotos(const GreetingInput& input, std::vector<GreetingFile>* fi
         const Picture photo = sources.empty() ? DefaultPhoto(slot)
                                               : CoverCrop(sources[size_t(slot) % sources.size()], kPhotoSize,
                                                           kPhotoSize, kPhotoSlotDrawnHeight[slot]);
-        files->push_back({IdName(kPhotoSlotResource[slot], ".tga"), TrueColourTga(photo)});
+        files->push_back({IdName(kPhotoSlotResource[slot]), TrueColourTga(photo)});
     }
     return true;
 }
@@ -146,7 +115,7 @@ static bool MakeStrips(const GreetingInput& input, std::vector<GreetingFile>* fi
             return false;
         }
         const int id = kStripSlotResource[slot];
-        files->push_back({IdName(id, ".tga"), GreyTga(coverage, kStripWidth, kStripHeight, id == 131)});
+        files->push_back({IdName(id), GreyTga(coverage, kStripWidth, kStripHeight, id == 131)});
     }
     FreeFont(font);
     return true;
@@ -168,10 +137,10 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
     // The cheap checks first, so a bad title or tune does not wait for photos.
     if (Makes(input, kPartTitle, input.titleGiven)) {
         const std::string title = input.titleGiven ? input.title : kDefaultTitle;
-        files->push_back({"140.txt", std::vector<uint8_t>(title.begin(), title.end())});
+        files->push_back({IdName(kResourceTitle), std::vector<uint8_t>(title.begin(), title.end())});
     }
     if (Makes(input, kPartTune, !input.tunePath.empty()) && !MakeTune(input, files, error)) return false;
-    if (Makes(input, kPartMask, false)) files->push_back({"106.raw", PhotoMask()});
+    if (Makes(input, kPartMask, false)) files->push_back({IdName(kResourceMask), PhotoMask()});
     if (Makes(input, kPartBackground, !input.backgroundPath.empty())) {
         Picture background;
         if (!input.backgroundPath.empty()) {
@@ -182,7 +151,7 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
         } else {
             background = DefaultBackground();
         }
-        files->push_back({"107.tga", TrueColourTga(background)});
+        files->push_back({IdName(kResourceBackground), TrueColourTga(background)});
     }
     if (Makes(input, kPartPhotos, !input.photoPaths.empty()) && !MakePhotos(input, files, error)) return false;
     if (Makes(input, kPartLines, !input.linesPath.empty()) && !MakeStrips(input, files, error)) return false;
@@ -226,7 +195,7 @@ std::string GreetingSummary(const std::string& outDir, const std::vector<std::st
 static bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> existing;
     std::string ignored;
-    return ReadWholeFile(path, &existing, &ignored) && existing == bytes;
+    return ReadFileLimited(path, kResourceMaxBytes, &existing, &ignored) && existing == bytes;
 }
 
 static void RemoveFolder(const std::string& folder) {

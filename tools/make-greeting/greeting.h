@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "greeting/greeting_data.h"  // the resource ids and names, the title rule, ReadFileLimited
+
 enum : int {
     kBackgroundWidth = 800,
     kBackgroundHeight = 600,
@@ -80,11 +82,6 @@ struct GreetingInput {
     void (*progress)(const std::string& step) = nullptr;
 };
 
-// The window title as resource 140 holds it: UTF-8, 1 to 200 bytes, no
-// control characters. False with a message.
-bool CheckTitle(const std::string& title, std::string* error);
-extern const char kDefaultTitle[];
-
 // An RGB picture with double channels 0..255, row 0 at the top.
 struct Picture {
     int width;
@@ -106,7 +103,6 @@ double RandomRange(Random* random, double low, double high);
 // ---- file layouts
 std::vector<uint8_t> TrueColourTga(const Picture& picture);  // image type 2, bottom row first, BGR
 std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int height, bool colourMapped);
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 // ---- pictures (pictures.cpp)
 Picture DefaultBackground();
@@ -129,8 +125,6 @@ struct Font;
 // fonts (Noto, CJK, Symbola) open when a line needs them. Null with a message.
 Font* LoadFont(const std::string& path, std::string* error);
 void FreeFont(Font* font);
-// Splits UTF-8 text into code points; false at the first invalid byte.
-bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints);
 // Width in pixels of one line of lettering; false with a message naming the
 // first character no installed font has.
 bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error);

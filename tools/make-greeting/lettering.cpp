@@ -105,37 +105,6 @@ int StripRoom(int slot) {
     return gap < kStripShownColumns ? gap : kStripShownColumns;
 }
 
-bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* codePoints) {
-    codePoints->clear();
-    size_t i = 0;
-    while (i < text.size()) {
-        const uint8_t lead = uint8_t(text[i]);
-        int extra;
-        uint32_t value;
-        if (lead < 0x80)
-            extra = 0, value = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            extra = 1, value = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, value = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, value = lead & 0x07;
-        else
-            return false;
-        if (i + extra >= text.size()) return false;  // cut short at the end
-        for (int k = 1; k <= extra; ++k) {
-            const uint8_t next = uint8_t(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        static const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (value < smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        codePoints->push_back(value);
-        i += size_t(extra) + 1;
-    }
-    return true;
-}
-
 // ---- helpers: fonts
 
 static std::string CodePointName(uint32_t codePoint) {
@@ -149,7 +118,7 @@ static bool OpenFace(Font* font, FontFace* face) {
     if (face->opened) return face->usable;
     face->opened = true;
     std::string ignored;
-    if (!ReadWholeFile(face->path, &face->bytes, &ignored) || face->bytes.size() < 12) return false;
+    if (!ReadFileLimited(face->path, kFontMaxBytes, &face->bytes, &ignored) || face->bytes.size() < 12) return false;
     if (FT_New_Memory_Face(font->library, face->bytes.data(), FT_Long(face->bytes.size()), 0, &face->ftFace) != 0) {
         face->ftFace = nullptr;
         return false;
@@ -348,7 +317,7 @@ Font* LoadFont(const std::string& path, std::string* error) {
     FontFace& first = font->faces[0];
     font->emSize64 = 64 * 64;  // for opening only: replaced below
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) {
+    if (!ReadFileLimited(path, kFontMaxBytes, &bytes, error)) {
         FreeFont(font);
         return nullptr;
     }
@@ -445,7 +414,7 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
 
 bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes, error)) return false;
+    if (!ReadFileLimited(path, kTextMaxBytes, &bytes, error)) return false;
     std::string text(bytes.begin(), bytes.end());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a byte-order mark
     if (text.find('\0') != std::string::npos) {

@@ -1,48 +1,50 @@
 // make-greeting: writes the demo's data files (tune, pictures, lettering,
 // title) from the user's own material, on top of the greeting already in the
-// data folder, or back to the built-in greeting with --reset.
-#include <unistd.h>  // isatty: progress only on a terminal
+// data folder, or back to the built-in greeting with --reset; or takes a
+// greeting page's data back into a data folder (--from-page). Parses the
+// command line with CLI11 and turns anything thrown on the way into one line.
+#include <unistd.h>  // isatty: progress only on a terminal; getcwd: where ./data is
 
+#include <CLI/CLI.hpp>  // the command line
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
 
+#include "greeting/greeting_data.h"   // ReadFileLimited, CheckTitle, the resource names
+#include "greeting/greeting_page.h"   // --from-page: the page's data
+#include "greeting/greeting_paths.h"  // the data folder and the page, installed or built
 #include "tools/make-greeting/greeting.h"
 #include "tools/make-greeting/web_page.h"  // --web
+#include "version.h"                       // kWobixVersion, from the file VERSION
 #ifdef WOBIX_HAVE_VIDEO
-#include "tools/greeting-video/video.h"  // --video
+#include "video/video.h"  // --video
 #endif
 
-#ifndef WOBIX_DATA_DIR
-#define WOBIX_DATA_DIR "data"
-#endif
-#ifndef WOBIX_WEB_PAGE
-#define WOBIX_WEB_PAGE "build-web/wobix.html"
-#endif
 #ifndef WOBIX_FONT
 #define WOBIX_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 #endif
 
-static const char kUsage[] =
-    "usage: make-greeting [--lines FILE] [--photo FILE]... [--background FILE] [--tune FILE.xm] [--title TEXT]\n"
-    "                     [--reset] [--out DIR]\n"
-    "  --lines FILE       up to ten lines of UTF-8 text for the scrolling strips (fewer repeat)\n"
-    "  --photo FILE       a photo (JPEG, PNG, HEIC, WebP, TIFF, GIF), up to six times (fewer repeat)\n"
-    "  --background FILE  a picture for the background (800 x 600, cover-cropped)\n"
-    "  --tune FILE.xm     an XM module to play instead of the built-in tune\n"
-    "  --title TEXT       the window title (UTF-8, at most 200 bytes)\n"
-    "  --reset            back to the built-in greeting first (exactly the committed files)\n"
-    "  --out DIR          where to write the data files (default: " WOBIX_DATA_DIR
-    ")\n"
-#ifdef WOBIX_HAVE_VIDEO
-    "  --video OUT.mp4    then a video of the greeting [--seconds S] [--fps N] [--force]\n"
-#endif
-    "  --web OUT.html     also the greeting as one web page (needs make web once)\n"
+// Constants ----------------------------------------------------------------------
+static const char kTool[] = "make-greeting";
+static const char kFooter[] =
     "Each run changes only what its options name; the rest of the greeting in the\n"
-    "data folder stays as earlier runs left it (missing files get the built-in ones).\n";
+    "data folder stays as earlier runs left it (missing files get the built-in ones).\n"
+    "make-greeting --from-page PAGE.html [--out DIR] writes a greeting page's data into the folder.\n"
+    "Exit codes: 0 done, 1 a file or the data was refused (nothing written), 2 a usage mistake.";
 
-static int UsageError(const char* message, const char* argument) {
-    std::fprintf(stderr, "make-greeting: %s%s\n%s", message, argument, kUsage);
+// Helpers ------------------------------------------------------------------------
+
+static int UsageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s (make-greeting --help)\n", kTool, message.c_str());
     return 2;
+}
+
+static int Failure(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
+    return 1;
 }
 
 // Progress on a terminal: one line rewritten in place, cleared at the end.
@@ -56,62 +58,156 @@ static void ClearProgress() {
     std::fflush(stderr);
 }
 
-int main(int argc, char** argv) {
+// CLI11's word for a mistake in the words a user of this tool knows.
+static std::string MistakeText(const CLI::ParseError& mistake) {
+    const std::string text = mistake.what();
+    const size_t colon = text.find(':');
+    const std::string option = colon == std::string::npos ? "" : text.substr(0, colon);
+    if (option.rfind("--", 0) == 0 && text.find("At Most") != std::string::npos)
+        return "given more than once: " + option;
+    if (option == "--title" && text.find("missing") != std::string::npos) return "a title is missing after --title";
+    if (option.rfind("--", 0) == 0 && text.find("missing") != std::string::npos)
+        return "a file is missing after " + option;
+    return text;
+}
+
+// --from-page: the page's resources into the data folder; nothing is written
+// when the page is refused.
+static int TakeFromPage(const std::string& pagePath, const std::string& outDir) {
+    std::vector<uint8_t> bytes;
+    std::string error, text;
+    if (!ReadFileLimited(pagePath, kPageMaxBytes, &bytes, &error)) return Failure(error);
+    const std::string html(bytes.begin(), bytes.end());
+    if (!PageDataText(html, &text)) return Failure(pagePath + ": not a greeting page (it holds no greeting data)");
+    std::vector<DataEntry> entries;
+    if (!DecodePageData(text, kDataBlockMaxBytes, &entries, &error)) return Failure(pagePath + ": " + error);
+    std::vector<GreetingFile> files;
+    for (const DataEntry& entry : entries) {
+        if (entry.id == kResourceTitle &&
+            !CheckTitle(std::string_view(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size()),
+                        &error))
+            return Failure(pagePath + ": " + error);
+        files.push_back({ResourceFileName(entry.id), entry.bytes});
+    }
+    std::vector<std::string> changed;
+    if (!WriteGreeting(files, outDir, &error, &changed)) return Failure(error);
+    std::printf("make-greeting: %s\n", GreetingSummary(outDir, changed).c_str());
+    return 0;
+}
+
+static int Run(int argc, char** argv) {
+    const GreetingPlaces places = GreetingPlacesOf(RunningExecutable());
     GreetingInput input;
     input.fontPath = WOBIX_FONT;
-    std::string outDir = WOBIX_DATA_DIR;
-    std::string webPath;
-    bool linesGiven = false, backgroundGiven = false, tuneGiven = false;
+    std::string outDir, webPath, fromPage;
 #ifdef WOBIX_HAVE_VIDEO
     VideoRequest video;
 #endif
-    for (int i = 1; i < argc; ++i) {
-        const char* option = argv[i];
-        if (!std::strcmp(option, "--help") || !std::strcmp(option, "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+
+    CLI::App app{"make-greeting: makes the greeting's data folder from your photos, words, tune and title"};
+    app.name(kTool);
+    app.set_version_flag("--version", std::string(kTool) + " " + kWobixVersion);
+    app.allow_extras();  // named below, in this tool's words
+    app.add_option("--lines", input.linesPath, "up to ten lines of UTF-8 text for the scrolling strips (fewer repeat)")
+        ->option_text("FILE");
+    app.add_option("--photo", input.photoPaths,
+                   "a photo (JPEG, PNG, HEIC, WebP, TIFF, GIF), up to six times (fewer repeat)")
+        ->option_text("FILE")
+        ->allow_extra_args(false);
+    app.add_option("--background", input.backgroundPath, "a picture for the background (800 x 600, cover-cropped)")
+        ->option_text("FILE");
+    app.add_option("--tune", input.tunePath, "an XM module to play instead of the built-in tune")
+        ->option_text("FILE.xm");
+    CLI::Option* title =
+        app.add_option("--title", input.title, "the window title (UTF-8, at most 200 bytes)")->option_text("TEXT");
+    app.add_flag("--reset", input.reset, "back to the built-in greeting first (exactly the committed files)");
+    CLI::Option* out = app.add_option("--out", outDir, "the data folder to write (default: " + places.defaultOut + ")")
+                           ->option_text("DIR");
+    app.add_option("--web", webPath, "also the greeting as one web page (needs the built or installed page)")
+        ->option_text("OUT.html");
+    CLI::Option* page =
+        app.add_option("--from-page", fromPage, "write a greeting page's data into the data folder instead")
+            ->option_text("PAGE.html");
 #ifdef WOBIX_HAVE_VIDEO
-        std::string videoError;
-        if (int taken = TakeVideoOption(argc, argv, &i, true, &video, &videoError); taken != 0) {
-            if (taken < 0) return UsageError(videoError.c_str(), "");
-            continue;
-        }
+    CLI::Option* videoOption =
+        app.add_option("--video", video.output, "then a video of the greeting")->option_text("OUT.mp4");
+    CLI::Option* seconds = app.add_option("--seconds", video.seconds, "the video's length (default: the tune's)")
+                               ->option_text("S")
+                               ->check(CLI::Validator(
+                                   [](std::string& text) {
+                                       double value = 0;
+                                       return ParseVideoSeconds(text.c_str(), &value)
+                                                  ? std::string()
+                                                  : "needs a length above 0 and at most 3600 seconds";
+                                   },
+                                   "", ""));
+    CLI::Option* fps = app.add_option("--fps", video.fps, "the video's frames per second (default 30)")
+                           ->option_text("N")
+                           ->check(CLI::Validator(
+                               [](std::string& text) {
+                                   int value = 0;
+                                   return ParseVideoFps(text.c_str(), &value)
+                                              ? std::string()
+                                              : "needs a whole number of frames per second from 1 to 120";
+                               },
+                               "", ""));
+    CLI::Option* force = app.add_flag("--force", video.force, "replace an existing video");
 #endif
-        if (!std::strcmp(option, "--reset")) {
-            input.reset = true;
-            continue;
-        }
-        const bool takesValue = !std::strcmp(option, "--lines") || !std::strcmp(option, "--photo") ||
-                                !std::strcmp(option, "--background") || !std::strcmp(option, "--tune") ||
-                                !std::strcmp(option, "--title") || !std::strcmp(option, "--out") ||
-                                !std::strcmp(option, "--web");
-        if (!takesValue) return UsageError("unknown option ", option);
-        if (!std::strcmp(option, "--title") && i + 1 >= argc) return UsageError("a title is missing after ", option);
-        if (std::strcmp(option, "--title") && (i + 1 >= argc || argv[i + 1][0] == '\0'))
-            return UsageError("a file is missing after ", option);
-        const char* value = argv[++i];
-        bool repeated = false;
-        if (!std::strcmp(option, "--lines")) repeated = linesGiven, linesGiven = true, input.linesPath = value;
-        if (!std::strcmp(option, "--background"))
-            repeated = backgroundGiven, backgroundGiven = true, input.backgroundPath = value;
-        if (!std::strcmp(option, "--tune")) repeated = tuneGiven, tuneGiven = true, input.tunePath = value;
-        if (!std::strcmp(option, "--title")) repeated = input.titleGiven, input.titleGiven = true, input.title = value;
-        if (!std::strcmp(option, "--out")) outDir = value;
-        if (!std::strcmp(option, "--web")) repeated = !webPath.empty(), webPath = value;
-        if (!std::strcmp(option, "--photo")) input.photoPaths.push_back(value);
-        if (repeated) return UsageError("given more than once: ", option);
+    app.footer(kFooter);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s %s\n", kTool, kWobixVersion);
+        return 0;
+    } catch (const CLI::ParseError& mistake) {
+        return UsageError(MistakeText(mistake));
     }
-    if (input.photoPaths.size() > size_t(kPhotoCount)) {
-        std::fprintf(stderr, "make-greeting: %zu photos given, at most %d fit the slideshow\n", input.photoPaths.size(),
-                     int(kPhotoCount));
-        return 1;
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty())
+        return UsageError((extras[0].rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + extras[0]);
+    for (const char* name : {"--lines", "--photo", "--background", "--tune", "--out", "--web", "--from-page"}) {
+        const CLI::Option* option = app.get_option(name);
+        for (const std::string& value : option->results())
+            if (value.empty()) return UsageError(std::string("a file is missing after ") + name);
+    }
+    input.titleGiven = title->count() > 0;
+#ifdef WOBIX_HAVE_VIDEO
+    video.secondsGiven = seconds->count() > 0;
+    video.fpsGiven = fps->count() > 0;
+    video.forceGiven = force->count() > 0;
+    const bool videoGiven = videoOption->count() > 0;
+#else
+    const bool videoGiven = false;
+#endif
+    if (page->count() > 0) {
+        const bool others = !input.linesPath.empty() || !input.photoPaths.empty() || !input.backgroundPath.empty() ||
+                            !input.tunePath.empty() || input.titleGiven || input.reset || !webPath.empty() ||
+                            videoGiven;
+        if (others) return UsageError("--from-page takes only --out");
+    }
+    if (input.photoPaths.size() > size_t(kPhotoCount))
+        return Failure(std::to_string(input.photoPaths.size()) + " photos given, at most " +
+                       std::to_string(int(kPhotoCount)) + " fit the slideshow");
+
+    // Without --out: the build tree's data/ when the program runs from it,
+    // else ./data in the current folder, named in full.
+    if (out->count() == 0) {
+        outDir = places.defaultOut;
+        if (!places.sourceTree) {
+            char here[4096];
+            if (getcwd(here, sizeof here)) outDir = std::string(here) + "/" + outDir;
+        }
     }
     while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
+    if (!fromPage.empty()) return TakeFromPage(fromPage, outDir);
+
     input.keepFrom = outDir;
 #ifdef WOBIX_HAVE_VIDEO
     video.dataFolder = outDir;
-    if (int code = CheckVideoExitCode(video, "make-greeting")) return code;
+    if (int code = CheckVideoExitCode(video, kTool)) return code;
 #endif
     const bool terminal = isatty(2);
     if (terminal) input.progress = ShowProgress;
@@ -120,28 +216,38 @@ int main(int argc, char** argv) {
     std::string error;
     // The new page's place must be writable, and the page to fill there,
     // before anything is made.
-    if (!webPath.empty() && (!CheckWebPageOutput(webPath, &error) || !CheckWebPageTemplate(WOBIX_WEB_PAGE, &error))) {
-        std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
-        return 1;
+    if (!webPath.empty()) {
+        if (places.webPage.empty()) return Failure("no greeting page to fill: neither installed nor built (make web)");
+        if (!CheckWebPageOutput(webPath, &error) || !CheckWebPageTemplate(places.webPage, &error))
+            return Failure(error);
     }
     const bool made = MakeGreeting(input, &files, &error);
     if (made && terminal) ShowProgress("writing " + outDir);
     const bool written = made && WriteGreeting(files, outDir, &error, &changed);
     if (terminal) ClearProgress();
-    if (!written) {
-        std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
-        return 1;
-    }
+    if (!written) return Failure(error);
     std::printf("make-greeting: %s\n", GreetingSummary(outDir, changed).c_str());
-    if (!webPath.empty() && !WriteWebPage(outDir, WOBIX_WEB_PAGE, webPath, &error)) {
-        std::fprintf(stderr, "make-greeting: %s\n", error.c_str());
-        return 1;
-    }
+    if (!webPath.empty() && !WriteWebPage(outDir, places.webPage, webPath, &error)) return Failure(error);
 #ifdef WOBIX_HAVE_VIDEO
     if (!video.output.empty()) {
         std::fflush(stdout);
-        return RunVideo(video, "make-greeting");
+        return RunVideo(video, kTool);
     }
 #endif
     return 0;
+}
+
+// Public functions ---------------------------------------------------------------
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("make-greeting: out of memory\n", stderr);
+    } catch (const std::exception& problem) {
+        std::fprintf(stderr, "make-greeting: %s\n", problem.what());
+    } catch (...) {
+        std::fputs("make-greeting: unexpected failure\n", stderr);
+    }
+    return 1;
 }

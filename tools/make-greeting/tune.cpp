@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "tools/make-greeting/greeting.h"
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 #if WOBIX_HAVE_MODULE_LOADER
 #include "module/song.h"  // LoadXm: the demo's own loader decides what it accepts

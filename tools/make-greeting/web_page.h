@@ -1,11 +1,8 @@
 // web_page: the greeting as one web page, made without a compile. It takes
-// the page `make web` built (build-web/wobix.html) and puts the resources of a
-// data folder into it in place of the data the page carries, as one gzip
-// block in base64 inside the page's data element. The block is what the page
-// unpacks: "WBXD", a little-endian 32-bit count, count pairs of 32-bit id and
-// size, then the resources' bytes back to back in ascending id order; a
-// resource is every file <id>.<ext> of the folder (as data/ holds them).
-// The page's <title> becomes resource 140 (the window title) when there is one.
+// the greeting page (make web's build-web/wobix.html, or the installed one)
+// and puts the resources of a data folder into it in place of the data the
+// page carries (greeting/greeting_page.h; the format is docs/data-block.md).
+// The page's <title> becomes resource 140 (the window title) when it is one.
 //
 // Call order: CheckWebPageTemplate and CheckWebPageOutput before anything is
 // made; after the data folder is written, WriteWebPage(folder, the built

@@ -4,7 +4,7 @@
 // time, order and row, a level per channel) and keys: space pause, left and
 // right 10 s, up and down the order position, n and p the file, + and - the
 // gain, q and Ctrl-C quit. Pausing, seeking and jumping restart playback at
-// the new place (the ticks before it run unheard, see song_end.h); the gain
+// the new place (the ticks before it run unheard, see songrender.h); the gain
 // changes the blocks mixed from then on. The terminal is left as it was found.
 #include <algorithm>
 #include <chrono>

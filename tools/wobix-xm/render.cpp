@@ -5,7 +5,7 @@
 // in the demo, then the ring is taken block by block in the order the demo's
 // device plays it, each block refilled by MixBlock right after it was taken,
 // as the mixing thread does. By default the render stops at the song's
-// natural end (see song_end.h); with --seconds it runs exactly that long, the
+// natural end (see songrender/songrender.h); with --seconds it runs exactly that long, the
 // song looping on. --seek renders from the start and keeps what follows the
 // seek point, so it is the same span of a whole render, sample for sample.
 // The output is written to a temporary file beside it and renamed into place

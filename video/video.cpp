@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/greeting-video/video_steps.h"
+#include "greeting/greeting_data.h"  // BaseName
+#include "video/video_steps.h"
 
 // State ----------------------------------------------------------------------
 volatile sig_atomic_t videoInterrupted = 0;
@@ -17,11 +18,6 @@ volatile sig_atomic_t videoInterrupted = 0;
 // Helpers --------------------------------------------------------------------
 static void OnInterrupt(int) {
     videoInterrupted = 1;
-}
-
-static std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Claims a new temporary file beside the output; false with a message.
@@ -51,7 +47,7 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     error->clear();
     if (!CheckVideoRequest(request, error)) return false;
     const std::string folder = FolderOf(request.output);
-    const std::string stem = folder + "/." + NameOf(request.output) + "." + std::to_string(getpid());
+    const std::string stem = folder + "/." + BaseName(request.output) + "." + std::to_string(getpid());
     const std::string wavPath = stem + ".part.wav";
     const std::string mp4Path = stem + ".part.mp4";
     // From here on Ctrl-C or a termination request stops the work and the

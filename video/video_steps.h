@@ -1,5 +1,5 @@
 // The steps of making a greeting video, shared by the files of
-// tools/greeting-video only (the public calls are in video.h): the sound
+// video/ only (the public calls are in video.h): the sound
 // (sound.cpp), the encoder process (encoder.cpp) and the frames drawn into it
 // (frames.cpp); video.cpp runs them in that order between its temporary files.
 #pragma once
@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tools/greeting-video/video.h"
+#include "video/video.h"
 
 // Set by the signal handler while a video is made (video.cpp); every step
 // stops when it turns 1.

@@ -10,16 +10,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "offscreen/offscreen.h"  // the picture size
-#include "tools/greeting-video/video_steps.h"
-#include "version.h"  // kWobixVersion, from the file VERSION
+#include "greeting/greeting_data.h"  // the title file, its rule and the default title
+#include "offscreen/offscreen.h"     // the picture size
+#include "version.h"                 // kWobixVersion, from the file VERSION
+#include "video/video_steps.h"
 
 extern char** environ;
 
 // Constants ------------------------------------------------------------------
-static const char kTitleFile[] = "140.txt";  // the window title, UTF-8, at most 200 bytes
-static const char kDefaultTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
-static const size_t kLongestTitle = 200;
 static const char kEncoder[] = "ffmpeg";
 static const char kVideoPreset[] = "veryfast";
 // Main profile: older phones refuse High; B-frames stay (Main has them).
@@ -31,19 +29,15 @@ static const int kPipeBytes = 1 << 20;
 // Helpers --------------------------------------------------------------------
 
 // The greeting's title (the demo's window title) for the video's metadata:
-// the data folder's title file, or the default when it is missing, empty,
-// too long or holds a control character.
+// the data folder's title file, or the default title when it is missing,
+// unreadable or breaks the title rule.
 static std::string GreetingTitle(const std::string& dataFolder) {
-    FILE* file = std::fopen((dataFolder + "/" + kTitleFile).c_str(), "rb");
-    if (!file) return kDefaultTitle;
-    char bytes[kLongestTitle + 1];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || got == 0 || got > kLongestTitle) return kDefaultTitle;
-    for (size_t i = 0; i < got; i++)
-        if (uint8_t(bytes[i]) < 0x20 || uint8_t(bytes[i]) == 0x7F) return kDefaultTitle;
-    return std::string(bytes, got);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadFileLimited(dataFolder + "/" + ResourceFileName(kResourceTitle), kTitleMaxBytes, &bytes, &error))
+        return kDefaultTitle;
+    const std::string title(bytes.begin(), bytes.end());
+    return CheckTitle(title, &error) ? title : kDefaultTitle;
 }
 
 // The last non-empty line ffmpeg wrote to its log.

@@ -11,7 +11,7 @@
 #include "platform/gl.h"                 // glFinish
 #include "platform/headless/headless.h"  // the scene clock the frames are drawn at
 #include "scene/scene.h"
-#include "tools/greeting-video/video_steps.h"
+#include "video/video_steps.h"
 
 // Constants ------------------------------------------------------------------
 static const int kBarWidth = 30;

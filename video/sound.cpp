@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "mixer/mixer.h"  // CloseOutput
+#include "greeting/greeting_data.h"  // the tune's file name, ReadFileLimited
+#include "mixer/mixer.h"             // CloseOutput
 #include "module/song.h"
 #include "music/music.h"  // LoadSong, FreeSong
 #include "songrender/songrender.h"
 #include "stream/stream.h"  // the memory stream LoadSong reads the tune through
-#include "tools/greeting-video/video_steps.h"
-
-// Constants ------------------------------------------------------------------
-static const char kTuneFile[] = "102.xm";
+#include "video/video_steps.h"
 
 // State ----------------------------------------------------------------------
 static struct {
@@ -22,25 +20,6 @@ static struct {
 } state;
 
 // Helpers --------------------------------------------------------------------
-static bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    bytes->clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "cannot read " + path + ": " + VideoReason(errno);
-        return false;
-    }
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes->size() <= size_t(INT32_MAX))
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed) *error = "cannot read " + path + ": " + VideoReason(readError);
-    if (!failed && bytes->size() > size_t(INT32_MAX)) *error = "cannot read " + path + ": larger than 2 GiB";
-    return error->empty();
-}
-
 // The WAV file the render writes into.
 struct SoundFile {
     FILE* file;
@@ -75,8 +54,8 @@ double VideoFadeGain(double t, double totalSeconds) {
 }
 
 bool RenderSound(const VideoRequest& request, const std::string& wavPath, VideoSummary* summary, std::string* error) {
-    const std::string tunePath = request.dataFolder + "/" + kTuneFile;
-    if (!ReadFile(tunePath, &state.tune, error)) return false;
+    const std::string tunePath = request.dataFolder + "/" + ResourceFileName(kResourceTune);
+    if (!ReadFileLimited(tunePath, kTuneMaxBytes, &state.tune, error)) return false;
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
     MemoryAttach(state.tune.data(), int32_t(state.tune.size()));
     Song* song = LoadSong("");

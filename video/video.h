@@ -6,12 +6,12 @@
 // The last two seconds fade picture and sound out together. The encoding is
 // the ffmpeg program's (H.264 Main profile yuv420p 800 x 600, AAC-LC, index
 // at the front): raw RGB frames go to it through a pipe while the next frame
-// is drawn. The greeting's title (140.txt in the data folder, else the demo's
+// is drawn. The greeting's title (the data folder's title file, else the demo's
 // default title) becomes the video's title, and "wobix VERSION" its comment.
 //
 // Call order: VideoRequest filled by AddVideoOptions on a CLI11 command line
-// (greeting-video and make-greeting share the options; TakeVideoOption for a
-// hand-parsed one) -> CheckVideoRequest (before any work) -> MakeVideo ->
+// (greeting-video; make-greeting checks its values with ParseVideoSeconds and
+// ParseVideoFps) -> CheckVideoRequest (before any work) -> MakeVideo ->
 // VideoSummaryLine. Nothing is written under the output name
 // until the whole video is made: the sound and the video go to temporary
 // files beside it, renamed on success and removed on every failure.
@@ -41,7 +41,7 @@ enum : int32_t {
 
 struct VideoRequest {
     std::string output;      // the MP4 file; empty: no video asked for
-    std::string dataFolder;  // the greeting's data files (<id>.tga, 106.raw, 102.xm)
+    std::string dataFolder;  // the greeting's data files (their names: greeting/greeting_data.h)
     double seconds = 0.0;    // 0: the natural length
     int fps = kVideoDefaultFps;
     bool force = false;         // replace an existing file
@@ -63,11 +63,6 @@ struct VideoSummary {
 // --force to a CLI11 command line, filling request as they are parsed; a bad
 // value is the parser's usage mistake ("--seconds: needs ...").
 void AddVideoOptions(CLI::App* app, VideoRequest* request, bool videoOption);
-// Takes the option at argv[*index] when it is one of --video FILE (only when
-// videoOption), --seconds S, --fps N, --force; advances *index past its
-// value. 1: taken; 0: not a video option; -1: a bad value, with one line in
-// *error.
-int TakeVideoOption(int argc, char** argv, int* index, bool videoOption, VideoRequest* request, std::string* error);
 // A length in seconds above 0 and at most an hour (no NaN, no infinity).
 bool ParseVideoSeconds(const char* text, double* seconds);
 // A whole number of frames per second from kVideoMinFps to kVideoMaxFps.

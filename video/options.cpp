@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/greeting-video/video_steps.h"
+#include "video/video_steps.h"
 
 // Constants ------------------------------------------------------------------
 static const char kSecondsNeeds[] = "needs a length above 0 and at most 3600 seconds";
@@ -53,43 +53,6 @@ bool ParseVideoFps(const char* text, int* fps) {
     if (errno != 0 || end == text || *end != '\0' || parsed < kVideoMinFps || parsed > kVideoMaxFps) return false;
     *fps = int(parsed);
     return true;
-}
-
-int TakeVideoOption(int argc, char** argv, int* index, bool videoOption, VideoRequest* request, std::string* error) {
-    const char* option = argv[*index];
-    const bool hasValue = *index + 1 < argc;
-    if (videoOption && std::strcmp(option, "--video") == 0) {
-        if (!hasValue || argv[*index + 1][0] == '\0') {
-            *error = "--video needs a file name (OUT.mp4)";
-            return -1;
-        }
-        request->output = argv[++*index];
-        return 1;
-    }
-    if (std::strcmp(option, "--seconds") == 0) {
-        if (!hasValue || !ParseVideoSeconds(argv[*index + 1], &request->seconds)) {
-            *error = std::string("--seconds ") + kSecondsNeeds;
-            return -1;
-        }
-        ++*index;
-        request->secondsGiven = true;
-        return 1;
-    }
-    if (std::strcmp(option, "--fps") == 0) {
-        if (!hasValue || !ParseVideoFps(argv[*index + 1], &request->fps)) {
-            *error = std::string("--fps ") + kFpsNeeds;
-            return -1;
-        }
-        ++*index;
-        request->fpsGiven = true;
-        return 1;
-    }
-    if (std::strcmp(option, "--force") == 0) {
-        request->force = true;
-        request->forceGiven = true;
-        return 1;
-    }
-    return 0;
 }
 
 bool CheckVideoRequest(const VideoRequest& request, std::string* error) {

@@ -1,4 +1,4 @@
-#include "tools/xmwrite/xm_writer.h"
+#include "xmwrite/xm_writer.h"
 
 #include <algorithm>
 #include <cstring>

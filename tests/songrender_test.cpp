@@ -1,0 +1,180 @@
+// songrender: the search for a song's natural end (and that it puts the
+// Song's tick hook back), RenderSong's spans (fixed, natural, at least a
+// shortest length, a skip that is the same span of a whole render, an output
+// that stops it) and the WAV header, on small modules built with xmwrite.
+#include "songrender/songrender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/engine.h"  // XmTick
+#include "mixer/mixer.h"    // CloseOutput
+#include "music/music.h"    // LoadSong, FreeSong
+#include "stream/stream.h"
+#include "xmwrite/xm_writer.h"
+
+namespace {
+
+const int32_t kRate = 44100;
+// Speed 1 at 125 BPM: one tick a row, 2.5 * 44100 / 125 = 882 frames a tick.
+const int64_t kFramesPerRow = 882;
+
+// rows rows at speed 1 in each of the orders' patterns; a tone on channel 1.
+XmModule Module(int rows, std::vector<uint8_t> orders, int patternCount) {
+    XmModule module;
+    module.channelCount = 2;
+    module.speed = 1;
+    module.bpm = 125;
+    module.orders = orders;
+    XmInstrument instrument;
+    XmSample sample;
+    for (int i = 0; i < 64; i++) sample.points.push_back(int16_t(i < 32 ? 3000 : -3000));
+    sample.loopBits = 1;
+    sample.loopStart = 0;
+    sample.loopLength = 64;
+    instrument.samples.push_back(sample);
+    module.instruments.push_back(instrument);
+    for (int p = 0; p < patternCount; p++) {
+        XmPattern pattern;
+        pattern.rowCount = rows;
+        pattern.cells.resize(size_t(rows) * 2);
+        pattern.cells[0].note = XmNote("C-4");
+        pattern.cells[0].instrument = 1;
+        module.patterns.push_back(pattern);
+    }
+    return module;
+}
+
+// The module's bytes must outlive the Song: the fixture keeps them.
+class SongRender : public testing::Test {
+protected:
+    std::vector<uint8_t> bytes;
+    Song* song = nullptr;
+    Song* Load(const XmModule& module) {
+        bytes = WriteXm(module);
+        RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+        MemoryAttach(bytes.data(), int32_t(bytes.size()));
+        song = LoadSong("");
+        return song;
+    }
+    void TearDown() override {
+        if (song) FreeSong(song);
+        CloseOutput();
+    }
+};
+
+// What an output collects, and when it stops.
+struct Collected {
+    std::vector<int16_t> frames;  // interleaved stereo
+    int64_t stopAfterBlocks = -1;
+    int64_t blocks = 0;
+};
+
+bool Collect(void* context, const int16_t* frames, int64_t frameCount) {
+    Collected* collected = static_cast<Collected*>(context);
+    collected->frames.insert(collected->frames.end(), frames, frames + frameCount * 2);
+    return true;
+}
+
+bool CountBlocks(void* context, int64_t, int64_t) {
+    Collected* collected = static_cast<Collected*>(context);
+    collected->blocks++;
+    return collected->stopAfterBlocks < 0 || collected->blocks < collected->stopAfterBlocks;
+}
+
+std::vector<int16_t> Render(Song* song, SongSpan span, int64_t stopAfterBlocks = -1) {
+    Collected collected;
+    collected.stopAfterBlocks = stopAfterBlocks;
+    EXPECT_TRUE(StartSongRender(song, kRate, int64_t(600) * kRate, 0, SongStart{-1, 0, 0}));
+    RenderSong(span, SongOutput{&collected, Collect, CountBlocks});
+    StopPlayback(song);
+    return collected.frames;
+}
+
+TEST_F(SongRender, FindSongEndFindsTheEndAndPutsTheTickHookBack) {
+    struct Case {
+        const char* name;
+        int rows;
+        std::vector<uint8_t> orders;
+        int patterns;
+        int32_t repeats;
+        SongStart start;
+        int64_t maxFrames;
+        int64_t end;  // frames
+        bool gaveUp;
+    };
+    const Case cases[] = {
+        {"one pattern", 4, {0}, 1, 0, {-1, 0, 0}, 600 * kRate, 4 * kFramesPerRow, false},
+        {"two orders", 4, {0, 1}, 2, 0, {-1, 0, 0}, 600 * kRate, 8 * kFramesPerRow, false},
+        {"one more pass", 4, {0, 1}, 2, 1, {-1, 0, 0}, 600 * kRate, 16 * kFramesPerRow, false},
+        {"from the second order", 4, {0, 1}, 2, 0, {1, 0, 0}, 600 * kRate, 4 * kFramesPerRow, false},
+        {"from a row", 4, {0, 1}, 2, 0, {0, 2, 0}, 600 * kRate, 6 * kFramesPerRow, false},
+        {"gives up at maxFrames", 64, {0}, 1, 0, {-1, 0, 0}, 1000, 1000, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(Load(Module(c.rows, c.orders, c.patterns)), nullptr) << c.name;
+        bool gaveUp = !c.gaveUp;
+        EXPECT_EQ(FindSongEnd(song, kRate, c.maxFrames, c.repeats, c.start, &gaveUp), c.end) << c.name;
+        EXPECT_EQ(gaveUp, c.gaveUp) << c.name;
+        EXPECT_EQ(song->tickCallback, &XmTick) << c.name << ": the Song plays on its own tick again";
+        FreeSong(song);
+        song = nullptr;
+    }
+}
+
+TEST_F(SongRender, FindSongEndAgreesWithTheRender) {
+    ASSERT_NE(Load(Module(5, {0, 1, 0}, 2)), nullptr);
+    const int64_t end = FindSongEnd(song, kRate, 600 * kRate, 0, SongStart{-1, 0, 0}, nullptr);
+    EXPECT_EQ(end, 15 * kFramesPerRow);
+    const std::vector<int16_t> natural = Render(song, SongSpan{0, 0, 0});
+    EXPECT_EQ(int64_t(natural.size()) / 2, end);
+}
+
+TEST_F(SongRender, SpansTakeWhatTheyAskFor) {
+    ASSERT_NE(Load(Module(4, {0}, 1)), nullptr);
+    const int64_t natural = 4 * kFramesPerRow;
+    const std::vector<int16_t> whole = Render(song, SongSpan{0, 3 * natural, 0});
+    ASSERT_EQ(int64_t(whole.size()) / 2, 3 * natural) << "fixed: the song loops on";
+    EXPECT_NE(whole, std::vector<int16_t>(whole.size(), 0)) << "the tone sounds";
+
+    struct Case {
+        const char* name;
+        SongSpan span;
+        int64_t firstFrame;  // of the whole render
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"to the natural end", {0, 0, 0}, 0, natural},
+        {"at least the shortest length", {0, 0, 2 * natural + 5}, 0, 2 * natural + 5},
+        {"the natural end when longer than the shortest", {0, 0, 100}, 0, natural},
+        {"fixed, shorter than the song", {0, 1000, 0}, 0, 1000},
+        {"skipped and fixed: the same span of the whole", {1234, 2000, 0}, 1234, 2000},
+        {"skipped to the natural end", {natural - 300, 0, 0}, natural - 300, 300},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int16_t> got = Render(song, c.span);
+        ASSERT_EQ(int64_t(got.size()) / 2, c.frames) << c.name;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + c.firstFrame * 2)) << c.name;
+    }
+    // An output that says stop after the first block gets that block only.
+    const std::vector<int16_t> first = Render(song, SongSpan{0, 3 * natural, 0}, 1);
+    EXPECT_EQ(int64_t(first.size()) / 2, std::min<int64_t>(BlockFrames(), 3 * natural));
+}
+
+TEST(WavHeader, DescribesSixteenBitStereoPcm) {
+    uint8_t header[kWavHeaderBytes];
+    WavHeader(header, 48000, 8);
+    const uint8_t expected[kWavHeaderBytes] = {'R',  'I',  'F',  'F', 44,  0,   0,   0,  // 36 + 8 bytes follow
+                                               'W',  'A',  'V',  'E', 'f', 'm', 't', ' ',
+                                               16,   0,    0,    0,  // a 16-byte format chunk
+                                               1,    0,    2,    0,  // PCM, stereo
+                                               0x80, 0xBB, 0,    0,  // 48000 frames a second
+                                               0x00, 0xEE, 0x02, 0,  // 192000 bytes a second
+                                               4,    0,    16,   0,  // 4 bytes a frame, 16 bits
+                                               'd',  'a',  't',  'a', 8,   0,   0,   0};
+    EXPECT_EQ(std::memcmp(header, expected, kWavHeaderBytes), 0);
+}
+
+}  // namespace
