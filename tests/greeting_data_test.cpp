@@ -15,6 +15,7 @@
 
 #include "greeting/greeting_page.h"
 #include "greeting/greeting_paths.h"
+#include "greeting/greeting_rules.h"
 
 namespace {
 
@@ -413,6 +414,218 @@ TEST(GreetingPlaces, InstalledSourceTreeOrNeither) {
         EXPECT_EQ(places.defaultOut, item.out) << item.name;
     }
     EXPECT_NE(RunningExecutable().find("greeting_data_test"), std::string::npos) << RunningExecutable();
+}
+
+}  // namespace
+
+// ---- the rules: strips, photo slots, tunes
+
+namespace {
+
+TEST(GreetingRules, EachStripsRoomAndWidestLine) {
+    struct Case {
+        int slot, resource, room, lineRoom;
+    };
+    // The rooms are the gaps between the slots' offsets along the scroll
+    // (0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450), at
+    // most the 4999 columns the demo shows.
+    const Case cases[] = {
+        {0, 135, 4750, 4630}, {1, 126, 4000, 3880}, {2, 127, 4500, 4380}, {3, 128, 4500, 4380}, {4, 129, 3500, 3380},
+        {5, 130, 3200, 3080}, {6, 131, 4999, 4879}, {7, 132, 4800, 4680}, {8, 133, 4999, 4879}, {9, 134, 4999, 4879},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(kStripSlotResource[item.slot], item.resource) << item.slot;
+        EXPECT_EQ(StripRoom(item.slot), item.room) << item.slot;
+        EXPECT_EQ(StripLineRoom(item.slot), item.lineRoom) << item.slot;
+        EXPECT_EQ(GreetingStripLineRoom(item.slot), item.lineRoom) << item.slot;
+    }
+}
+
+TEST(GreetingRules, LinesRepeatOverTheTenStrips) {
+    struct Case {
+        int lineCount;
+        int lines[kStripCount];
+    };
+    const Case cases[] = {
+        {1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {2, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}}, {3, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0}},
+        {4, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}}, {7, {0, 1, 2, 3, 4, 5, 6, 0, 1, 2}}, {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& item : cases)
+        for (int slot = 0; slot < kStripCount; ++slot) {
+            EXPECT_EQ(LineForStrip(slot, item.lineCount), item.lines[slot]) << item.lineCount << " lines, " << slot;
+            EXPECT_EQ(GreetingLineForStrip(slot, item.lineCount), item.lines[slot]);
+        }
+}
+
+TEST(GreetingRules, ALineFitsItsStripOrSaysByHowMuchNot) {
+    struct Case {
+        const char* name;
+        int slot;
+        double width;
+        const char* error;  // nullptr: fits
+    };
+    const Case cases[] = {
+        {"empty line", 0, 0, nullptr},
+        {"exactly the room", 0, 4630, nullptr},
+        {"a 64th of a pixel over", 0, 4630 + 1.0 / 64, "it is 4631 px wide, but its strip has room for 4630 px"},
+        {"the narrowest strip", 5, 3080, nullptr},
+        {"over the narrowest strip", 5, 3100.5, "it is 3101 px wide, but its strip has room for 3080 px"},
+        {"fits the widest, not the narrowest", 6, 4000, nullptr},
+    };
+    for (const Case& item : cases) {
+        std::string error;
+        EXPECT_EQ(CheckStripLine(item.slot, item.width, &error), item.error == nullptr) << item.name;
+        if (item.error) {
+            EXPECT_EQ(error, item.error) << item.name;
+        }
+    }
+}
+
+TEST(GreetingRules, PhotosRepeatOverTheSixSlots) {
+    struct Case {
+        int photoCount;
+        int photos[kPhotoCount];
+    };
+    const Case cases[] = {
+        {1, {0, 0, 0, 0, 0, 0}}, {2, {0, 1, 0, 1, 0, 1}}, {3, {0, 1, 2, 0, 1, 2}},
+        {4, {0, 1, 2, 3, 0, 1}}, {5, {0, 1, 2, 3, 4, 0}}, {6, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& item : cases)
+        for (int slot = 0; slot < kPhotoCount; ++slot) {
+            EXPECT_EQ(PhotoForSlot(slot, item.photoCount), item.photos[slot]) << item.photoCount << " photos, " << slot;
+            EXPECT_EQ(GreetingPhotoForSlot(slot, item.photoCount), item.photos[slot]);
+        }
+    const int resources[kPhotoCount] = {121, 120, 122, 123, 124, 125};
+    const int heights[kPhotoCount] = {192, 256, 256, 256, 256, 165};
+    for (int slot = 0; slot < kPhotoCount; ++slot) {
+        EXPECT_EQ(kPhotoSlotResource[slot], resources[slot]);
+        EXPECT_EQ(kPhotoSlotDrawnHeight[slot], heights[slot]);
+        EXPECT_EQ(GreetingPhotoSlotDrawnHeight(slot), heights[slot]);
+    }
+}
+
+TEST(GreetingRules, APhotoIsCroppedAroundItsCentreToItsSlotsShape) {
+    struct Case {
+        const char* name;
+        int width, height, slot;
+        double shiftX, shiftY;
+        CropRect crop;
+    };
+    const Case cases[] = {
+        {"4:3 photo, 4:3 slot: all of it", 400, 300, 0, 0, 0, {0, 0, 400, 300}},
+        {"4:3 photo, square slot: the middle", 400, 300, 1, 0, 0, {50, 0, 300, 300}},
+        {"portrait photo, square slot", 300, 400, 2, 0, 0, {0, 50, 300, 300}},
+        {"4:3 photo, the flat slot 6", 400, 300, 5, 0, 0, {0, 21.09375, 400, 257.8125}},
+        {"portrait photo, slot 1 (256 x 192)", 300, 400, 0, 0, 0, {0, 87.5, 300, 225}},
+        {"moved right", 400, 300, 1, 30, 0, {80, 0, 300, 300}},
+        {"moved right past the edge", 400, 300, 1, 100, 0, {100, 0, 300, 300}},
+        {"moved left past the edge", 400, 300, 1, -80, 0, {0, 0, 300, 300}},
+        {"moved down", 300, 400, 3, 0, 20, {0, 70, 300, 300}},
+        {"moved down past the edge", 300, 400, 3, 5, 1000, {0, 100, 300, 300}},
+        {"a square photo cannot move in a square slot", 256, 256, 4, 40, -40, {0, 0, 256, 256}},
+    };
+    for (const Case& item : cases) {
+        const CropRect crop = PhotoSlotCrop(item.width, item.height, item.slot, item.shiftX, item.shiftY);
+        EXPECT_DOUBLE_EQ(crop.left, item.crop.left) << item.name;
+        EXPECT_DOUBLE_EQ(crop.top, item.crop.top) << item.name;
+        EXPECT_DOUBLE_EQ(crop.width, item.crop.width) << item.name;
+        EXPECT_DOUBLE_EQ(crop.height, item.crop.height) << item.name;
+        double c[4];
+        GreetingPhotoSlotCrop(item.width, item.height, item.slot, item.shiftX, item.shiftY, c);
+        EXPECT_DOUBLE_EQ(c[0], item.crop.left) << item.name;
+        EXPECT_DOUBLE_EQ(c[1], item.crop.top) << item.name;
+    }
+}
+
+TEST(GreetingRules, DraggingAPhotoMovesItsCrop) {
+    struct Case {
+        const char* name;
+        int width, height, slot;
+        double startX, startY, dragX, dragY;
+        double shiftX, shiftY;
+    };
+    // A 400 x 300 photo in a square slot shows a 300 x 300 crop over 256
+    // pixels: one pixel of the slot is 300 / 256 of the photo.
+    const Case cases[] = {
+        {"drag right: the crop moves left", 400, 300, 1, 0, 0, 32, 0, -37.5, 0},
+        {"drag left", 400, 300, 1, 0, 0, -32, 0, 37.5, 0},
+        {"drag further than the photo goes", 400, 300, 1, 0, 0, -1000, 0, 50, 0},
+        {"drag back from the edge", 400, 300, 1, 50, 0, 64, 0, 50 - 75, 0},
+        {"drag from one edge past the other", 400, 300, 1, 50, 0, 128, 0, -50, 0},
+        {"vertical drags on a landscape photo move nothing", 400, 300, 1, 0, 0, 0, 100, 0, 0},
+        {"the flat slot 6: rows count 257.8125 / 165", 400, 300, 5, 0, 0, 0, -16.5, 0, 21.09375},
+        {"slot 1 of a portrait photo: rows count 225 / 192", 300, 400, 0, 0, 0, 0, 48, 0, -56.25},
+        {"slot 1 of a portrait photo, to its top", 300, 400, 0, 0, 0, 0, 96, 0, -87.5},
+    };
+    for (const Case& item : cases) {
+        double shiftX = item.startX, shiftY = item.startY;
+        DragPhotoShift(item.width, item.height, item.slot, item.dragX, item.dragY, &shiftX, &shiftY);
+        EXPECT_DOUBLE_EQ(shiftX, item.shiftX) << item.name;
+        EXPECT_DOUBLE_EQ(shiftY, item.shiftY) << item.name;
+        double shift[2] = {item.startX, item.startY};
+        GreetingDragPhotoShift(item.width, item.height, item.slot, item.dragX, item.dragY, shift);
+        EXPECT_DOUBLE_EQ(shift[0], item.shiftX) << item.name;
+        EXPECT_DOUBLE_EQ(shift[1], item.shiftY) << item.name;
+    }
+}
+
+std::vector<uint8_t> ReadSource(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(ReadFileLimited(std::string(WOBIX_SOURCE_DIR) + "/" + name, kTuneMaxBytes, &bytes, &error)) << error;
+    return bytes;
+}
+
+TEST(GreetingRules, TheTuneCheckIsTheDemosLoader) {
+    const std::vector<uint8_t> tune = ReadSource("data/102.xm");
+    std::vector<uint8_t> cut(tune.begin(), tune.begin() + 3000);
+    std::vector<uint8_t> headerOnly(tune.begin(), tune.begin() + 336);
+    std::vector<uint8_t> badHeader = tune;
+    badHeader[60] = 0xFF, badHeader[61] = 0xFF, badHeader[62] = 0xFF, badHeader[63] = 0x7F;  // header size
+    const std::string text(400, 'x');
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int result;          // GreetingCheckTune: 0 refused, 1 taken, 2 taken, cut short
+        std::string prefix;  // the start of the message (refused) or warning
+    };
+    const Case cases[] = {
+        {"the built-in tune", tune, 1, ""},
+        {"cut short in its patterns", cut, 2, "it is cut short in pattern "},
+        {"only its header", headerOnly, 2, "it is cut short in "},
+        {"a header size beyond the file", badHeader, 0, "the module loader refuses it: "},
+        {"text", std::vector<uint8_t>(text.begin(), text.end()), 0,
+         "not an XM module (no \"Extended Module: \" signature and header)"},
+        {"the signature alone", std::vector<uint8_t>(tune.begin(), tune.begin() + 17), 0, "not an XM module"},
+        {"nothing", {}, 0, "not an XM module"},
+    };
+    for (const Case& item : cases) {
+        char message[200] = "unchanged";
+        EXPECT_EQ(GreetingCheckTune(item.bytes.data(), int(item.bytes.size()), message, sizeof message), item.result)
+            << item.name;
+        EXPECT_EQ(std::string(message).rfind(item.prefix, 0), 0u) << item.name << ": " << message;
+        TuneCheck info;
+        std::string error;
+        EXPECT_EQ(CheckTune(item.bytes.data(), item.bytes.size(), &info, &error), item.result != 0) << item.name;
+        EXPECT_EQ(info.warning.empty(), item.result != 2) << item.name;
+    }
+    TuneCheck info;
+    std::string error;
+    ASSERT_TRUE(CheckTune(tune.data(), tune.size(), &info, &error)) << error;
+    EXPECT_EQ(info.name, "Happy Birthday Z & G");
+    EXPECT_EQ(info.channelCount, 4);
+    EXPECT_EQ(info.patternCount, 13);
+    EXPECT_EQ(info.orderCount, 24);
+}
+
+TEST(GreetingRules, TheTitleThroughTheCSurface) {
+    char message[16] = "";
+    EXPECT_EQ(GreetingCheckTitle(kDefaultTitle, int(sizeof kDefaultTitle - 1), message, sizeof message), 1);
+    EXPECT_EQ(GreetingCheckTitle("a\nb", 3, message, sizeof message), 0);
+    EXPECT_STREQ(message, "the title holds");  // cut to the room given, always terminated
+    char room[100];
+    EXPECT_EQ(GreetingCheckTitle("", 0, room, sizeof room), 0);
+    EXPECT_STREQ(room, "the title is empty");
 }
 
 }  // namespace

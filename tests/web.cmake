@@ -12,7 +12,7 @@ endif()
 # folder first (about a minute from scratch), web_page drives it (about a minute).
 # make-greeting --web: the data block in a page (no browser needed).
 if(TARGET wobix_greeting_web)
-  wobix_add_test(greeting_web_test LIBS wobix_greeting_web)
+  wobix_add_test(greeting_web_test LIBS wobix_greeting_web PREFIX greeting_web.)
 endif()
 
 find_program(EMCC_PROGRAM emcc)

@@ -64,7 +64,7 @@ static bool MakeTune(const GreetingInput& input, std::vector<GreetingFile>* file
     }
     if (!ReadFileLimited(input.tunePath, kTuneMaxBytes, &tune, error)) return false;
     std::string why;
-    if (!CheckTune(tune, &why)) {
+    if (!CheckWholeTune(tune, &why)) {
         *error = input.tunePath + ": " + why;
         return false;
     }
@@ -84,9 +84,16 @@ static bool MakePhotos(const GreetingInput& input, std::vector<GreetingFile>* fi
         sources.push_back(std::move(source));
     }
     for (int slot = 0; slot < kPhotoCount; ++slot) {
-        const Picture photo = sources.empty() ? DefaultPhoto(slot)
-                                              : CoverCrop(sources[size_t(slot) % sources.size()], kPhotoSize,
-                                                          kPhotoSize, kPhotoSlotDrawnHeight[slot]);
+        Picture photo;
+        if (sources.empty()) {
+            photo = DefaultPhoto(slot);
+        } else {
+            const size_t index = size_t(PhotoForSlot(slot, int(sources.size())));
+            if (!CropAndScale(sources[index], kPhotoSize, kPhotoSize, kPhotoSlotDrawnHeight[slot], &photo, error)) {
+                *error = input.photoPaths[index] + ": " + *error;
+                return false;
+            }
+        }
         files->push_back({IdName(kPhotoSlotResource[slot]), TrueColourTga(photo)});
     }
     return true;
@@ -107,7 +114,7 @@ static bool MakeStrips(const GreetingInput& input, std::vector<GreetingFile>* fi
         Progress(input, "lettering strip " + std::to_string(slot + 1) + "/" + std::to_string(kStripCount));
         std::vector<uint8_t> coverage;
         std::string why;
-        const size_t line = size_t(slot) % lineCount;
+        const size_t line = size_t(LineForStrip(slot, int(lineCount)));
         if (!RenderStrip(font, lines[line], slot, &coverage, &why)) {
             *error = (input.linesPath.empty() ? std::string("built-in lines") : input.linesPath) + ": line " +
                      std::to_string(line + 1) + " (strip " + std::to_string(slot + 1) + " of the scroll): " + why;

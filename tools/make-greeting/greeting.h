@@ -26,32 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "greeting/greeting_data.h"  // the resource ids and names, the title rule, ReadFileLimited
+#include "greeting/greeting_data.h"   // the resource ids and names, the title rule, ReadFileLimited
+#include "greeting/greeting_rules.h"  // the strips, the photo slots, the tune check
 
 enum : int {
     kBackgroundWidth = 800,
     kBackgroundHeight = 600,
-    kPhotoSize = 256,
-    kPhotoCount = 6,
-    kStripWidth = 5000,
-    kStripHeight = 60,
-    kStripCount = 10,
-    kStripShownColumns = 4999,  // the demo never shows column 4999
     kTgaHeaderSize = 18,
     kTgaFooterSize = 26,
 };
-
-// The resource id of each photo slot (slot 1 first) and each strip slot.
-extern const int kPhotoSlotResource[kPhotoCount];
-extern const int kStripSlotResource[kStripCount];
-// The drawn height of each photo slot: the demo squashes slots 1 and 6.
-extern const int kPhotoSlotDrawnHeight[kPhotoCount];
-// Where each strip slot starts along the scroll, and the columns it may letter
-// before the next slot's strip starts (the last ones: the shown width).
-extern const int kStripSlotOffset[kStripCount];
-int StripRoom(int slot);  // slot 0..9
-// Blank columns kept at each end of a strip's room.
-enum : int { kStripMargin = 60 };
 
 // One resource file: its name in the data folder and its bytes.
 struct GreetingFile {
@@ -104,7 +87,7 @@ double RandomRange(Random* random, double low, double high);
 std::vector<uint8_t> TrueColourTga(const Picture& picture);  // image type 2, bottom row first, BGR
 std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int height, bool colourMapped);
 
-// ---- pictures (pictures.cpp)
+// ---- pictures (builtin_art.cpp, drawn with painting.h; user_pictures.cpp)
 Picture DefaultBackground();
 Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
 std::vector<uint8_t> PhotoMask();
@@ -112,9 +95,11 @@ std::vector<uint8_t> PhotoMask();
 // shrunk while loading until its shorter side is the larger of width and
 // height. False with a message naming the file.
 bool DecodeUserPicture(const std::string& path, int width, int height, Picture* picture, std::string* error);
-// Cover-crops a picture around its centre to width x shownHeight and scales it
-// by area averaging to width x height (pre-stretched when shownHeight < height).
-Picture CoverCrop(const Picture& source, int width, int height, int shownHeight);
+// Cover-crops a picture around its centre to the shape width x shownHeight
+// (greeting_rules.h: CoverCrop) and scales it with libvips (Lanczos 3) to
+// width x height (pre-stretched when shownHeight < height). False with a
+// message when libvips fails.
+bool CropAndScale(const Picture& source, int width, int height, int shownHeight, Picture* picture, std::string* error);
 // DecodeUserPicture, then CoverCrop. False with a message.
 bool LoadUserPicture(const std::string& path, int width, int height, int shownHeight, Picture* picture,
                      std::string* error);
@@ -150,8 +135,9 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::st
 
 // ---- tune (tune.cpp)
 std::vector<uint8_t> DefaultTune();
-// True when the bytes are a module the demo's loader accepts; else a message.
-bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error);
+// True when the bytes are a whole module the demo's loader accepts (the
+// greeting's own tune may not be cut short); else a message.
+bool CheckWholeTune(const std::vector<uint8_t>& bytes, std::string* error);
 
 // ---- the whole set (greeting.cpp)
 // The files of every part the run makes (see GreetingInput), in memory.

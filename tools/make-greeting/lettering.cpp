@@ -22,9 +22,6 @@
 
 #include "tools/make-greeting/greeting.h"
 
-const int kStripSlotResource[kStripCount] = {135, 126, 127, 128, 129, 130, 131, 132, 133, 134};
-const int kStripSlotOffset[kStripCount] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
-
 // The letters' size: the first font's ascent to descent spans this many of
 // the strip's 60 rows; every fallback font is drawn at the same em size.
 enum : int { kPixelHeight = 56 };
@@ -99,11 +96,6 @@ struct Font {
     std::vector<FontFace> faces;  // faces[0]: the first font, always usable
     int emSize64;                 // pixels per em in 1/64 pixel, the same for every face
 };
-
-int StripRoom(int slot) {
-    const int gap = slot + 1 < kStripCount ? kStripSlotOffset[slot + 1] - kStripSlotOffset[slot] : kStripShownColumns;
-    return gap < kStripShownColumns ? gap : kStripShownColumns;
-}
 
 // ---- helpers: fonts
 
@@ -376,12 +368,8 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
     std::vector<PlacedGlyph> placed;
     int width64 = 0;
     if (!LayOut(font, codePoints, &placed, &width64, error)) return false;
-    const int room = StripRoom(slot) - 2 * kStripMargin;
-    if (width64 > room * 64) {
-        *error = "it is " + std::to_string((width64 + 63) / 64) + " px wide, but its strip has room for " +
-                 std::to_string(room) + " px";
-        return false;
-    }
+    const int room = StripLineRoom(slot);
+    if (!CheckStripLine(slot, width64 / 64.0, error)) return false;
     // Centred in the room, starting on a whole pixel so every strip of the
     // same text looks the same.
     const int left64 = 64 * (kStripMargin + (room * 64 - width64) / 128);

@@ -11,10 +11,6 @@
 #include "tools/make-greeting/greeting.h"
 #include "xmwrite/xm_writer.h"
 
-#if WOBIX_HAVE_MODULE_LOADER
-#include "module/song.h"  // LoadXm: the demo's own loader decides what it accepts
-#endif
-
 // Rows of a beat, a bar and a pattern as played (the pattern break ends it).
 static const int kBeat = 5;
 static const int kBar = 15;
@@ -480,36 +476,13 @@ std::vector<uint8_t> DefaultTune() {
     return WriteXm(module);
 }
 
-bool CheckTune(const std::vector<uint8_t>& bytes, std::string* error) {
-    static const char kSignature[] = "Extended Module: ";
-    if (bytes.size() < 336 || std::memcmp(bytes.data(), kSignature, 17) != 0) {
-        *error = "not an XM module (no \"Extended Module: \" signature and header)";
-        return false;
-    }
-    if (bytes.size() > 0x7FFFFFFF) {
-        *error = "too large for an XM module";
-        return false;
-    }
-#if WOBIX_HAVE_MODULE_LOADER
-    static std::vector<uint8_t> held;  // the memory stream reads from here while the loader runs
-    held = bytes;
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(held.data(), int32_t(held.size()));
-    Stream* stream = StreamOpen("tune");
-    if (!stream) {
-        *error = "cannot open a memory stream over it";
-        return false;
-    }
-    Song* song = new Song{};
-    const bool loaded = LoadXm(song, stream);
-    StreamClose(stream);
-    if (!loaded) *error = std::string("the module loader refuses it: ") + LoadXmFailure();
+bool CheckWholeTune(const std::vector<uint8_t>& bytes, std::string* error) {
+    TuneCheck info;
+    if (!CheckTune(bytes.data(), bytes.size(), &info, error)) return false;
     // The player plays a cut module as far as it goes; the greeting's own tune must be whole.
-    const bool cut = loaded && LoadXmWarning()[0] != 0;
-    if (cut) *error = std::string("the module loader refuses it: it is cut short in ") + LoadXmWarning();
-    ReleaseSong(song);
-    return loaded && !cut;
-#else
+    if (!info.warning.empty()) {
+        *error = "the module loader refuses it: it is cut short in " + info.warning;
+        return false;
+    }
     return true;
-#endif
 }

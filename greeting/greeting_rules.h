@@ -1,0 +1,105 @@
+// greeting_rules: the rules a greeting's parts follow, for every maker of a
+// greeting (make-greeting here, the maker page compiled with emscripten):
+// where the ten strips of lettering stand and how wide a line may be, how
+// one to ten lines repeat over the strips, the six photo slots' shapes and
+// how a photo is cropped for one (centred, or moved by dragging), how one to
+// six photos repeat over the slots, and which tunes the demo's loader takes.
+//
+// Pure functions, no state, any thread; except CheckTune, which runs the
+// demo's own loader through the memory stream (stream/) and must not run while
+// another load uses that stream. The page calls the C functions at the end
+// (plain ints, doubles and bytes; names start with Greeting).
+// Not done here: drawing letters or decoding pictures (the tool or the page
+// does it with its own libraries), writing files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The strips of lettering -------------------------------------------------------------
+enum : int {
+    kStripCount = 10,
+    kStripWidth = 5000,
+    kStripHeight = 60,
+    kStripShownColumns = 4999,  // the demo never shows column 4999
+    kStripMargin = 60,          // blank columns kept at each end of a strip's room
+    kMaxLines = 10,             // a greeting has 1 to 10 lines, one per strip, repeated
+};
+// The resource id of each strip slot, in scroll order (slot 0 scrolls in first).
+extern const int kStripSlotResource[kStripCount];
+// Where each strip slot starts along the scroll.
+extern const int kStripSlotOffset[kStripCount];
+// The columns slot 0..9 may letter before the next slot's strip starts (the
+// last ones: the shown width).
+int StripRoom(int slot);
+// The widest line slot 0..9 takes, in pixels: its room less both margins.
+int StripLineRoom(int slot);
+// The line (0-based) a strip slot shows when the greeting has lineCount lines
+// (1..10): the lines repeat from the first to fill the ten strips.
+int LineForStrip(int slot, int lineCount);
+// True when a line width pixels wide fits slot 0..9; else false with
+// "it is W px wide, but its strip has room for R px" (W rounded up).
+bool CheckStripLine(int slot, double width, std::string* error);
+
+// The photo slots ---------------------------------------------------------------------
+enum : int {
+    kPhotoCount = 6,
+    kPhotoSize = 256,  // every photo is 256 x 256 pixels
+};
+// The resource id of each photo slot (slot 0 shown first).
+extern const int kPhotoSlotResource[kPhotoCount];
+// The height each slot is drawn at: the demo squashes slots 0 and 5, so their
+// photos are cropped to 256 x 192 and 256 x 165 shapes and then stretched to
+// 256 rows.
+extern const int kPhotoSlotDrawnHeight[kPhotoCount];
+// The photo (0-based) slot 0..5 shows when the greeting has photoCount photos
+// (1..6): the photos repeat in order to fill the six slots.
+int PhotoForSlot(int slot, int photoCount);
+
+// A rectangle of a source picture, in its pixels (fractions allowed).
+struct CropRect {
+    double left, top, width, height;
+};
+// The largest part of a sourceWidth x sourceHeight picture with the shape
+// width : shownHeight, centred, then moved by (shiftX, shiftY) source pixels
+// and kept inside the picture.
+CropRect CoverCrop(int sourceWidth, int sourceHeight, int width, int shownHeight, double shiftX = 0, double shiftY = 0);
+// The crop of photo slot 0..5 for a source picture, moved by a shift.
+CropRect PhotoSlotCrop(int sourceWidth, int sourceHeight, int slot, double shiftX = 0, double shiftY = 0);
+// The shift after the photo shown in slot 0..5 is dragged by (dragX, dragY)
+// pixels of the slot as drawn (256 wide, kPhotoSlotDrawnHeight high): the
+// picture follows the pointer, so the crop moves the other way, and the shift
+// stays within what CoverCrop can use.
+void DragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, double dragY, double* shiftX,
+                    double* shiftY);
+
+// The tune --------------------------------------------------------------------------
+struct TuneCheck {
+    std::string name;     // the module's title (may be empty)
+    int channelCount;     // 1..32
+    int patternCount;     // patterns in the file
+    int orderCount;       // the song's length in orders
+    std::string warning;  // where the module is cut short ("pattern 5"), or empty
+};
+// True when the demo's loader takes the bytes as a module; a module cut short
+// is taken too and plays as far as it goes (info->warning says where). Else
+// false with a sentence: "not an XM module (...)", "the module loader refuses
+// it: ...".
+bool CheckTune(const uint8_t* bytes, size_t size, TuneCheck* info, std::string* error);
+
+// The C surface, for the page ---------------------------------------------------------
+extern "C" {
+int GreetingStripLineRoom(int slot);
+int GreetingLineForStrip(int slot, int lineCount);
+int GreetingPhotoForSlot(int slot, int photoCount);
+int GreetingPhotoSlotDrawnHeight(int slot);
+// crop: left, top, width, height.
+void GreetingPhotoSlotCrop(int sourceWidth, int sourceHeight, int slot, double shiftX, double shiftY, double* crop);
+// shift: x, y, changed in place.
+void GreetingDragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, double dragY, double* shift);
+// 1 when the title is valid, else 0 with the sentence in message (NUL-terminated, cut to messageSize).
+int GreetingCheckTitle(const char* title, int size, char* message, int messageSize);
+// 0 refused (message: why), 1 taken, 2 taken but cut short (message: the warning).
+int GreetingCheckTune(const uint8_t* bytes, int size, char* message, int messageSize);
+}
