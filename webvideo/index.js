@@ -2,4 +2,5 @@
 // WebAssembly into a classic script that sets window.WobixVideo).
 export { downloadVideo, kLongestSeconds, makeVideo, videoFileName, videoSupportProblem } from './make_video.js';
 export { attachVideoControls, lengthFrom } from './video_controls.js';
-export { readDataBlock } from './data_block_entries.js';
+// The greeting's one data-block codec, for a page that carries its own greeting.
+export { decodeDataBlock } from '../greeting/data_block.js';

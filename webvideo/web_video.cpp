@@ -17,7 +17,7 @@
 #include "scene/scene.h"
 #include "songrender/songrender.h"  // the natural end and the offline start, as in the native tools
 #include "stream/stream.h"
-#include "tools/greeting-video/video.h"  // the native video's rates, lengths and fade
+#include "video/video.h"  // the native video's rates, lengths and fade
 #include "webvideo/video_platform.h"
 
 // Constants ------------------------------------------------------------------------
@@ -39,7 +39,7 @@ static struct {
 } web = {false, nullptr, 0, 0, 0, {}, {}, false, ""};
 
 // Helpers --------------------------------------------------------------------------
-// The length rules of the native tool (tools/greeting-video/video.cpp), on
+// The length rules of the native tool (video/), on
 // its constants: the sound's frames for a length in seconds or the song's end
 // frame (-1: none found), the pictures that cover them, a picture's scene
 // time and the fade's gain.

@@ -1,7 +1,7 @@
 // web video: the greeting made into a video inside a web page. This is the
 // WebAssembly side: it draws the scene into the page's WebGL canvas at exact
 // scene times and renders the tune with our own player at 48000 Hz, exactly
-// as the native greeting-video does (tools/greeting-video/video.h); the page's
+// as the native greeting-video does (video/video.h); the page's
 // JavaScript (webvideo/*.js) encodes the pictures and the sound into an MP4.
 //
 // Call order (from JavaScript, the module's exported functions):
