@@ -56,9 +56,16 @@ windows:
 web-deps:
 	@scripts/install-deps web
 
+# build-web/wobix.html through CMake with emscripten's toolchain (cmake/web.cmake).
 web: web-deps
 	@scripts/build-web
 	@maker/build.sh
 
+# dist/: the Debian package, the Windows zip, the pages, the video and
+# SHA256SUMS, all of the version in VERSION (docs/release.md).
+.PHONY: release
+release: deps
+	@scripts/release
+
 clean:
-	rm -rf build build-* out
+	rm -rf build build-* out dist

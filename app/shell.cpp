@@ -4,9 +4,12 @@
 
 #include <cstdio>   // the one stderr line when OpenGL cannot be set up
 #include <cstring>  // memcpy of the title
+#include <string>
+#include <string_view>
 
-#include "assets/assets.h"  // decoders, sprite, textures, AssetFailure
-#include "music/music.h"    // StartMusic
+#include "assets/assets.h"           // decoders, sprite, textures, AssetFailure, resource ids
+#include "greeting/greeting_data.h"  // the title rule and the default title
+#include "music/music.h"             // StartMusic
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "scene/scene.h"  // SetScreenProjection, InitParticleField, RunFrameLoop
@@ -15,16 +18,11 @@
 
 static const char kQuestion[] = "Fullscreen?";
 static const char kQuestionCaption[] = "Do you want...";
-// The window title when the greeting names none (resource 140 missing, empty
-// or not a title make-greeting would write).
-static const char kDefaultTitle[] = "Happy Birthday 2 Zelmor and Gulve!";
 static const char kClassName[] = "wobix";
 static const char kGlError[] = "OGL error :)";
 static const char kFatalCaption[] = "Damn";
 
 enum : int { kWidth = 800, kHeight = 600, kColourBits = 32, kDepthBits = 32, kBitsPerPixel = 32 };
-enum : uint16_t { kTuneResource = 102, kTitleResource = 140 };
-enum : uint32_t { kTitleMaxBytes = 200 };
 
 // The loading bar, in screen space with y upward.
 static const float kBarLeft = 50.0f;
@@ -64,37 +62,6 @@ static void RequireAsset(bool decoded) {
     Fatal(kGlError);
 }
 
-// True when the bytes are well-formed UTF-8 (shortest forms, no surrogates)
-// without control characters: a title make-greeting would write.
-static bool IsTitleText(const uint8_t* bytes, uint32_t size) {
-    uint32_t i = 0;
-    while (i < size) {
-        const uint8_t lead = bytes[i];
-        uint32_t extra = 0, value = lead;
-        if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F) return false;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, value = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, value = lead & 0x0Fu;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, value = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (extra >= size - i) return false;  // cut short
-        for (uint32_t k = 1; k <= extra; k++) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            value = (value << 6) | (bytes[i + k] & 0x3Fu);
-        }
-        static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        if (value >= 0x80 && value < 0xA0) return false;  // C1 controls
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Public functions ----------------------------------------------------------------------
 
 float LoadingBarEnd(int32_t step) {
@@ -103,8 +70,11 @@ float LoadingBarEnd(int32_t step) {
 
 const char* WindowTitle() {
     uint32_t size = 0;
-    const uint8_t* bytes = FindRawData(kTitleResource, &size);
-    if (!bytes || size == 0 || size > kTitleMaxBytes || !IsTitleText(bytes, size)) return kDefaultTitle;
+    const uint8_t* bytes = FindRawData(kResourceTitle, &size);
+    // The greeting's title when it is one make-greeting would write, else the default.
+    std::string error;
+    if (!bytes || !CheckTitle(std::string_view(reinterpret_cast<const char*>(bytes), size), &error))
+        return kDefaultTitle;
     memcpy(state.title, bytes, size);
     state.title[size] = '\0';
     return state.title;
@@ -211,6 +181,6 @@ void RunStartUp() {
         DrawLoadingFrame();
     }
 
-    StartMusic(kTuneResource);  // without sound the demo still runs
+    StartMusic(kResourceTune);  // without sound the demo still runs
     RunFrameLoop(ClockMilliseconds());
 }

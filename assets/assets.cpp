@@ -34,7 +34,7 @@ static void DescribeResource(uint16_t id, char* text, size_t size) {
         snprintf(text, size, "background");
         return;
     }
-    if (id == kResourcePhotoMask) {
+    if (id == kResourceMask) {
         snprintf(text, size, "photo alpha mask");
         return;
     }
@@ -80,7 +80,7 @@ uint32_t PayloadOffset(uint16_t id) {
 }
 
 uint32_t LayoutSize(uint16_t id) {
-    if (id == kResourcePhotoMask) return kPhotoSize * kPhotoSize;
+    if (id == kResourceMask) return kPhotoSize * kPhotoSize;
     if (id == kResourceBackground) return kHeaderSize + kBackgroundWidth * kBackgroundHeight * 3;
     for (uint16_t photo : kPhotoResources) {
         if (photo == id) return kHeaderSize + kPhotoSize * kPhotoSize * 3;
@@ -153,7 +153,7 @@ bool DecodeBackground() {
 bool DecodePhotos() {
     // Every resource is checked before any buffer is written.
     uint32_t maskSize = 0;
-    const uint8_t* mask = RequireResource(kResourcePhotoMask, &maskSize);
+    const uint8_t* mask = RequireResource(kResourceMask, &maskSize);
     if (!mask) return false;
     const uint8_t* photos[kPhotoCount];
     uint32_t sizes[kPhotoCount];

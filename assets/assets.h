@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "assets/resource_ids.h"  // kResourceTune, kResourceMask, ...
+
 // Picture sizes and resource ids ------------------------------------------------------
 enum : int {
     kBackgroundWidth = 800,
@@ -33,12 +35,6 @@ enum : int {
     kSpriteSize = 64,
     kPhotoCount = 6,
     kStripCount = 10,
-};
-enum : uint16_t {
-    kResourceTune = 102,
-    kResourcePhotoMask = 106,
-    kResourceBackground = 107,
-    kResourcePalettedStrip = 131,  // the strip whose payload follows a 768-byte palette
 };
 // Resource of each photo slot (slot 1 first) and of each strip slot.
 extern const uint16_t kPhotoResources[kPhotoCount];

@@ -174,7 +174,11 @@ bool ReadFileLimited(const std::string& path, size_t limit, std::vector<uint8_t>
 }
 
 std::string BaseName(std::string_view path) {
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\");  // either separator
+#else
     const size_t slash = path.find_last_of('/');
+#endif
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 

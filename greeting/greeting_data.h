@@ -28,18 +28,9 @@
 #include <string_view>
 #include <vector>
 
-// Resource ids ----------------------------------------------------------------------
-enum : int32_t {
-    kResourceTune = 102,        // 102.xm: the tune, an XM module
-    kResourceMask = 106,        // 106.raw: the photos' alpha mask, 256 x 256 bytes
-    kResourceBackground = 107,  // 107.tga: the background, 800 x 600 true colour
-    kResourcePhotoFirst = 120,  // 120..125.tga: the six photos, 256 x 256 true colour
-    kResourcePhotoCount = 6,    //
-    kResourceStripFirst = 126,  // 126..135.tga: the ten strips of lettering, 5000 x 60
-    kResourceStripCount = 10,   //
-    kResourceTitle = 140,       // 140.txt: the window title, UTF-8 without a newline
-    kResourceCount = 20,        // every id above
-};
+#include "assets/resource_ids.h"  // the resource ids, shared with the demo
+
+// Resource ids: assets/resource_ids.h (kResourceTune, kResourceTitle, ...) -------------
 
 // Every resource id of a greeting, ascending.
 const std::vector<int32_t>& KnownResourceIds();
@@ -82,7 +73,8 @@ enum : size_t {
 // be opened or read, is a folder, or is larger than limit bytes (then it reads
 // no more than limit + 1 bytes).
 bool ReadFileLimited(const std::string& path, size_t limit, std::vector<uint8_t>* bytes, std::string* error);
-// The last part of a path ("a/b/song.xm" -> "song.xm"; "a/b/" -> "").
+// The last part of a path ("a/b/song.xm" -> "song.xm"; "a/b/" -> ""); on
+// Windows "\\" separates too.
 std::string BaseName(std::string_view path);
 
 // The data block --------------------------------------------------------------------

@@ -31,11 +31,11 @@ static inline int32_t PairAt(const int16_t* data, uint64_t position) {
 // The interpolated points of frames 0, 2, 1, 3 (position is frame 0's, the
 // others follow at stride; positions holds the same in its 64-bit lanes).
 static inline __m256d PointsAt(const int16_t* data, uint64_t position, uint64_t stride, __m256i positions) {
-    // The four pairs, lane order, gathered in two general registers.
-    uint64_t low = uint32_t(PairAt(data, position)) | (uint64_t(uint32_t(PairAt(data, position + 2 * stride))) << 32);
-    uint64_t high =
-        uint32_t(PairAt(data, position + stride)) | (uint64_t(uint32_t(PairAt(data, position + 3 * stride))) << 32);
-    __m128i pairs = _mm_set_epi64x(int64_t(high), int64_t(low));
+    // The four pairs in lane order, each loaded straight into its lane.
+    __m128i pairs = _mm_cvtsi32_si128(PairAt(data, position));
+    pairs = _mm_insert_epi32(pairs, PairAt(data, position + 2 * stride), 1);
+    pairs = _mm_insert_epi32(pairs, PairAt(data, position + stride), 2);
+    pairs = _mm_insert_epi32(pairs, PairAt(data, position + 3 * stride), 3);
     // p0 and p1 - p0 of each pair as 32-bit integers (exact, as the
     // difference of the two doubles is), then as doubles.
     __m256d p0 = _mm256_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001)));
@@ -44,6 +44,25 @@ static inline __m256d PointsAt(const int16_t* data, uint64_t position, uint64_t 
     // (the fraction as the low mantissa bits) less 2^20.
     const __m256i exponent = _mm256_set1_epi64x(0x4130000000000000LL);
     __m256i fractions = _mm256_and_si256(positions, _mm256_set1_epi64x(0xFFFFFFFFLL));
+    __m256d t = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(fractions, exponent)), _mm256_castsi256_pd(exponent));
+    return _mm256_add_pd(p0, _mm256_mul_pd(difference, t));
+}
+
+// The points of frames 0, 2, 1, 3 from an unfolded ping-pong table (see
+// MixTablePointAt): the four entries, their pairs computed as PointsAt does
+// and their fractions flipped by the entries' masks.
+static inline __m256d TablePointsAt(const uint64_t* table, uint64_t position, uint64_t stride, __m256i positions) {
+    __m256i entries =
+        _mm256_set_epi64x(int64_t(table[(position + 3 * stride) >> 32]), int64_t(table[(position + stride) >> 32]),
+                          int64_t(table[(position + 2 * stride) >> 32]), int64_t(table[position >> 32]));
+    // The low halves (the pairs) in lane order in the low 128 bits.
+    __m128i pairs =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(entries, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+    __m256d p0 = _mm256_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001)));
+    __m256d difference = _mm256_cvtepi32_pd(_mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF)));
+    const __m256i exponent = _mm256_set1_epi64x(0x4130000000000000LL);
+    __m256i fractions =
+        _mm256_xor_si256(_mm256_and_si256(positions, _mm256_set1_epi64x(0xFFFFFFFFLL)), _mm256_srli_epi64(entries, 32));
     __m256d t = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(fractions, exponent)), _mm256_castsi256_pd(exponent));
     return _mm256_add_pd(p0, _mm256_mul_pd(difference, t));
 }
@@ -110,6 +129,24 @@ static void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_
     *rightGain = right;
 }
 
+static void MixTableAvx2(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
+                         double leftGain, double rightGain) {
+    const __m256d leftGains = _mm256_set1_pd(leftGain);
+    const __m256d rightGains = _mm256_set1_pd(rightGain);
+    const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
+    __m256i positions = LanePositions(position, stride);
+    int32_t rounds = frames / 4;
+    for (int32_t i = 0; i < rounds; i++, out += 8) {
+        AccumulateFour(out, TablePointsAt(table, position, stride, positions), leftGains, rightGains);
+        positions = _mm256_add_epi64(positions, advance);
+        position += 4 * stride;
+    }
+    for (int32_t i = rounds * 4; i < frames; i++, out += 2) {
+        MixAccumulate(out, MixTablePointAt(table, position), leftGain, rightGain);
+        position += stride;
+    }
+}
+
 static void ConvertAvx2(int16_t* output, const float* input, int32_t count) {
     const __m256 low = _mm256_set1_ps(-32768.0f);
     const __m256 high = _mm256_set1_ps(32767.0f);
@@ -129,7 +166,7 @@ static void ConvertAvx2(int16_t* output, const float* input, int32_t count) {
     for (; i < count; i++) output[i] = MixRoundToPcm16(input[i]);
 }
 
-static const MixKernels kAvx2Table = {"avx2", MixConstantAvx2, MixRampAvx2, ConvertAvx2};
+static const MixKernels kAvx2Table = {"avx2", MixConstantAvx2, MixRampAvx2, ConvertAvx2, MixTableAvx2, true};
 const MixKernels* const kAvx2Kernels = &kAvx2Table;
 #else
 // A compiler without AVX2 support: no such path.

@@ -26,6 +26,15 @@ struct MixKernels {
                     double* leftGain, double* rightGain, double leftIncrement, double rightIncrement);
     // Rounds (halfway cases to even) and clips count float values to 16 bits.
     void (*convert)(int16_t* output, const float* input, int32_t count);
+    // Adds frames of points from an unfolded ping-pong table (see
+    // MixTablePointAt) at constant gains into out.
+    void (*mixTable)(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
+                     double leftGain, double rightGain);
+    // Shortcuts to the same frames and voices: short loops from an unrolled
+    // copy or an unfolded table, settled silent voices moved on at once. The
+    // reference takes none: it cuts loops at every wrap and turn and moves
+    // every voice segment by segment.
+    bool takesShortcuts;
 };
 
 // The reference path (mix.cpp) and the wide paths (mix_sse2.cpp, mix_avx2.cpp).
@@ -44,6 +53,22 @@ static inline double MixPointAt(const int16_t* data, uint64_t position) {
     double p1 = data[index + 1];
     return p0 + (p1 - p0) * t;
 }
+
+// One point from an unfolded ping-pong table: each entry holds the pair of
+// points (low 16 bits p0, next 16 bits p1) and, in its high 32 bits, the mask
+// that flips the position's fraction (all ones where the course runs
+// backward). The same value as MixPointAt at the position it stands for.
+static inline double MixTablePointAt(const uint64_t* table, uint64_t position) {
+    uint64_t entry = table[position >> 32];
+    double t = double(uint32_t(position) ^ uint32_t(entry >> 32)) * (1.0 / 4294967296.0);
+    double p0 = int16_t(uint16_t(entry));
+    double p1 = int16_t(uint16_t(entry >> 16));
+    return p0 + (p1 - p0) * t;
+}
+
+// The reference's table kernel (the SSE2 path uses it too).
+void MixTableConstant(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
+                      double leftGain, double rightGain);
 
 static inline void MixAccumulate(float* frame, double value, double leftGain, double rightGain) {
     frame[0] = float(double(frame[0]) + value * leftGain);

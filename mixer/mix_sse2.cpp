@@ -98,4 +98,4 @@ static void ConvertSse2(int16_t* output, const float* input, int32_t count) {
 
 // Public functions -----------------------------------------------------------
 
-const MixKernels kSse2Kernels = {"sse2", MixConstantSse2, MixRampSse2, ConvertSse2};
+const MixKernels kSse2Kernels = {"sse2", MixConstantSse2, MixRampSse2, ConvertSse2, MixTableConstant, true};

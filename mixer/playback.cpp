@@ -31,20 +31,19 @@ static void DefaultRelease(void* memory) {
 // - writeBlock and the Song's playback fields: MixBlock, on the main thread
 //   while StartPlayback primes the ring, then on the mixing thread only.
 // - stopRequested: main thread writes, mixing thread reads.
-// - mixerBusy, threadEnded, smallestLead: mixing thread writes, others read.
+// - mixerBusy, smallestLead: mixing thread writes, others read.
 static struct {
     Song* currentSong;
     int32_t writeBlock;
     int16_t* ring;
-    void* mixMemory;      // as allocated: ringFrames x 8 + 256 bytes
-    float* mixBuffer;     // the first 16-byte aligned address inside mixMemory
+    void* mixMemory;      // as allocated: blockFrames x 8 + 256 bytes
+    float* mixBuffer;     // one block of float frames: the first 16-byte aligned address inside mixMemory
     bool playing;         // the device holds the ring
     bool noMixingThread;  // UseMixingThread(false): a platform without threads
     uint64_t blocksMixed;
     std::thread mixingThread;
     std::atomic<bool> stopRequested;
     std::atomic<bool> mixerBusy;
-    std::atomic<bool> threadEnded{true};
     std::atomic<int32_t> smallestLead;
     std::atomic<float> gain{1.0f};   // any thread writes, MixBlock reads
     std::atomic<float> width{1.0f};  // any thread writes, MixBlock reads
@@ -82,14 +81,12 @@ static void SpreadAndScale(float* frames, int32_t frameCount, float width, float
 }
 
 static void MixingThread() {
-    playback.threadEnded.store(false);
     const AudioDevice* device = CurrentAudioDevice();
     if (device->raiseThreadPriority) device->raiseThreadPriority();
     while (!playback.stopRequested.load(std::memory_order_acquire)) {
         RefillStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
-    playback.threadEnded.store(true);
 }
 
 // Public functions -----------------------------------------------------------
@@ -160,7 +157,9 @@ void MixBlock() {
     Song* song = playback.currentSong;
     if (!song || !playback.ring) return;
     int32_t blockFrames = BlockFrames();
-    float* frames = playback.mixBuffer + size_t(playback.writeBlock) * size_t(blockFrames) * 2;
+    // Each block is mixed in the same float buffer (small enough to stay in
+    // the cache) and converted into its place in the ring.
+    float* frames = playback.mixBuffer;
     std::memset(frames, 0, size_t(blockFrames) * 2 * sizeof(float));
 
     int32_t done = 0;
@@ -210,7 +209,7 @@ bool StartPlayback(Song* song) {
 
     int32_t ringFrames = RingFrames();
     playback.ring = static_cast<int16_t*>(playback.allocate(size_t(ringFrames) * kBytesPerFrame));
-    playback.mixMemory = playback.ring ? playback.allocate(size_t(ringFrames) * 8 + 256) : nullptr;
+    playback.mixMemory = playback.ring ? playback.allocate(size_t(BlockFrames()) * 8 + 256) : nullptr;
     if (!playback.ring || !playback.mixMemory) {
         ReleaseBuffers();
         playback.currentSong = nullptr;
@@ -234,7 +233,6 @@ bool StartPlayback(Song* song) {
     if (!device->position) return true;        // the ring's owner refills it (offline)
     if (playback.noMixingThread) return true;  // the device's owner calls RefillStep
 
-    playback.threadEnded.store(false);
     bool started = true;
     try {
         playback.mixingThread = std::thread(MixingThread);
@@ -242,7 +240,6 @@ bool StartPlayback(Song* song) {
         started = false;
     }
     if (!started) {
-        playback.threadEnded.store(true);
         StopPlayback(song);
         return false;
     }

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdarg>  // va_list for the failure line
 #include <cstdio>   // vsnprintf for the failure line
-#include <cstdlib>  // calloc, free
+#include <cstdlib>  // calloc, malloc, free
 #include <cstring>
 
 #include "module/song.h"
@@ -256,33 +256,37 @@ static bool ReadSampleData(Sample* sample, uint32_t storedBytes) {
         Skip(storedBytes);  // nothing, or the lone byte of a 16-bit sample of 1 byte
         return true;
     }
-    const uint32_t byteCount = sample->bitsPerPoint == 16 ? 2 * sample->length : sample->length;
-    int16_t* data = static_cast<int16_t*>(Allocate(size_t(sample->length) + kGuardPoints, sizeof(int16_t)));
+    const uint32_t length = sample->length;
+    const uint32_t byteCount = sample->bitsPerPoint == 16 ? 2 * length : length;
+    // Not cleared: every point is written below, the guard points here.
+    int16_t* data = static_cast<int16_t*>(std::malloc((size_t(length) + kGuardPoints) * sizeof(int16_t)));
     if (!data) return Fail("out of memory");
+    std::memset(data + length, 0, kGuardPoints * sizeof(int16_t));
     sample->data = data;
-    uint32_t present = 0;  // points the stream delivered
-    if (sample->bitsPerPoint == 8) {
-        int8_t* work = static_cast<int8_t*>(Allocate(sample->length, 1));
-        if (!work) return Fail("out of memory");
-        const int32_t got = StreamRead(work, int32_t(byteCount), reader.stream);
-        present = uint32_t(std::max(got, 0));
-        for (uint32_t k = 0; k < sample->length; ++k) data[k] = int16_t(work[k] * 256);
-        std::free(work);
-        sample->bitsPerPoint = 16;
-    } else {
-        // The bytes land in the data itself; each pair is then taken little-endian in place.
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
-        const int32_t got = StreamRead(bytes, int32_t(byteCount), reader.stream);
-        present = uint32_t(std::max(got, 0)) / 2;
-        for (uint32_t k = 0; k < sample->length; ++k) data[k] = int16_t(U16(bytes + 2 * k));
-    }
-    Skip(storedBytes - byteCount);  // the odd byte of a 16-bit sample, if any
-    // Delta decoding with 16-bit wrap-around; points the stream did not deliver are silent.
+    // The bytes land in the data itself: 8-bit points in its upper half, where
+    // point k is read before the decoded point k overwrites bytes 2k and 2k + 1
+    // (both below the undecoded points from length + k + 1 on); 16-bit pairs
+    // where their decoded points go.
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(data) + (sample->bitsPerPoint == 8 ? length : 0);
+    const int32_t got = std::max(StreamRead(bytes, int32_t(byteCount), reader.stream), 0);
+    // Points the stream delivered whole; the rest are silent.
+    const uint32_t present = std::min(sample->bitsPerPoint == 8 ? uint32_t(got) : uint32_t(got) / 2, length);
+    // Delta decoding with 16-bit wrap-around (8-bit deltas are the upper byte).
     uint16_t sum = 0;
-    for (uint32_t k = 0; k < sample->length; ++k) {
-        sum = uint16_t(sum + uint16_t(data[k]));
-        data[k] = k < present ? int16_t(sum) : int16_t(0);
+    if (sample->bitsPerPoint == 8) {
+        for (uint32_t k = 0; k < present; ++k) {
+            sum = uint16_t(sum + uint16_t(int8_t(bytes[k]) * 256));
+            data[k] = int16_t(sum);
+        }
+    } else {
+        for (uint32_t k = 0; k < present; ++k) {
+            sum = uint16_t(sum + U16(bytes + 2 * k));
+            data[k] = int16_t(sum);
+        }
     }
+    if (present < length) std::memset(data + present, 0, (length - present) * sizeof(int16_t));
+    sample->bitsPerPoint = 16;
+    Skip(storedBytes - byteCount);  // the odd byte of a 16-bit sample, if any
     const uint32_t end = sample->loopStart + sample->loopLength;
     if (sample->loopType == kLoopForward) data[end] = data[sample->loopStart];
     if (sample->loopType == kLoopPingPong) data[end] = data[end - 1];

@@ -4,11 +4,13 @@
 // releases the Song; StartMusic starts an embedded tune (resource id).
 //
 // Call order: StartMusic(102) once at start-up; it registers the memory
-// stream, attaches it to the resource, opens the output, loads and starts.
+// stream, attaches it to the resource, chooses who refills the ring (the
+// mixing thread, or on a platform without threads the platform's audio
+// callbacks, through RegisterAudioRefill), opens the output, loads and starts.
 // Tools: RegisterStreamCallbacks(Memory...) + MemoryAttach(file bytes) ->
 // LoadSong("") -> ... -> FreeSong.
 // Threads: main thread; after StartPlayback the Song belongs to the mixing
-// thread.
+// thread (or, on a platform without threads, to its audio callbacks).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "assets/assets.h"  // LockRawData, RawDataSize: the tune's bytes
 #include "mixer/mixer.h"
 #include "music/music.h"
-#include "platform/platform.h"  // the audio device and thread priority
+#include "platform/platform.h"  // the audio device, thread priority and the refill hook
 #include "stream/stream.h"
 
 // Constants ------------------------------------------------------------------
@@ -14,10 +14,22 @@ static const AudioDevice platformAudioDevice = {
     AudioOpen, AudioPlayLoop, AudioPosition, AudioReset, AudioClose, RaiseThreadPriority, AudioCommit,
 };
 
+// Helpers --------------------------------------------------------------------
+
+// Who keeps the ring filled: the mixing thread where the platform runs
+// threads; where it runs none (the web page), the platform's own audio and
+// timer callbacks call the mixer's refill pass.
+static void ChooseRefill() {
+    const bool threads = PlatformHasThreads();
+    UseMixingThread(threads);
+    RegisterAudioRefill(threads ? nullptr : RefillStep);
+}
+
 // Public functions -----------------------------------------------------------
 
-// Registers the memory stream, attaches it to the resource, opens the output
-// at 22050 Hz, loads the module and starts playback, in that order. False when
+// Registers the memory stream, attaches it to the resource, chooses who
+// refills, opens the output at 22050 Hz, loads the module and starts
+// playback, in that order. False when
 // anything fails (no audio device, not an XM module): then nothing plays and
 // the Song, if one was loaded, is released again.
 bool StartMusic(uint16_t id) {
@@ -26,6 +38,7 @@ bool StartMusic(uint16_t id) {
     uint32_t size = RawDataSize(id);
     MemoryAttach(base, base && size <= uint32_t(INT32_MAX) ? int32_t(size) : 0);
     UseAudioDevice(&platformAudioDevice);
+    ChooseRefill();
     OpenOutput(kDemoOutputRate);  // StartPlayback refuses when this failed
     Song* song = LoadSong("");
     if (StartPlayback(song)) return true;

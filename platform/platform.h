@@ -7,7 +7,7 @@
 // double-buffered OpenGL context; the display-mode switch and back; cursor
 // hide/show; a message queue with a window procedure; a millisecond clock;
 // the embedded resources; thread priority and sleep; an audio device that
-// loops one buffer and reports its position.
+// loops one buffer and reports its position, and the audio refill hook.
 //
 // Call order (main thread): StartPlatform -> AskYesNoCancel ->
 // RegisterWindowClass -> CreateMainWindow -> [SwitchDisplayMode] ->
@@ -16,8 +16,11 @@
 // audio device need no window.
 // Threads: everything but the audio device and the thread calls belongs to
 // the main thread. PumpOneMessage dispatches to the registered window
-// procedure on the calling thread.
-// Not done here: any policy. What a message means, what is fatal and which
+// procedure on the calling thread. Where the platform has no threads (the web
+// page), its audio callback and a timer call the registered audio refill.
+// Not done here: any policy, and nothing of the layers above: where the
+// platform must call up (the window procedure, the audio refill), the layer
+// above registers a function with it. What a message means, what is fatal and which
 // text a box shows are the application's.
 #pragma once
 
@@ -120,3 +123,17 @@ void AudioClose();
 // release that the device's reading side acquires before it reads the buffer,
 // so the bytes it plays are the ones written (a fence where a driver reads).
 void AudioCommit();
+
+// Audio refill ----------------------------------------------------------------------
+// Someone must keep the looping buffer ahead of the device: one refill pass
+// writes every block the device has finished. Where the platform has threads
+// (desktop, Windows), the layer above runs its passes on a thread of its own.
+// Where it has none (the web page), the layer above registers its pass here,
+// as it registers the window procedure, and the platform calls it after its
+// audio callback has taken frames and from a timer of its own.
+typedef bool (*AudioRefill)();
+// False on a platform that runs no threads: then register the refill.
+bool PlatformHasThreads();
+// The pass this platform's audio calls; null: none. Kept until replaced. A
+// platform with threads never calls it.
+void RegisterAudioRefill(AudioRefill refill);

@@ -34,6 +34,8 @@ int64_t FindSongEnd(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats
 
 int64_t RenderSong(SongSpan span, SongOutput output) {
     const int32_t blockFrames = BlockFrames();
+    const int64_t ringFrames = RingFrames();
+    int32_t takeBlock = WriteBlock();  // the oldest block: MixBlock refills it next
     int64_t played = 0;
     for (;;) {
         int64_t total = -1;
@@ -45,12 +47,16 @@ int64_t RenderSong(SongSpan span, SongOutput output) {
         if (total >= 0 && played >= total) break;
         int64_t frames = blockFrames;
         if (total >= 0 && total - played < frames) frames = total - played;
-        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(blockFrames) * 2;
+        const int16_t* block = RingBuffer() + size_t(takeBlock) * size_t(blockFrames) * 2;
         // The part of the block at or after the skip.
         const int64_t skip = std::min<int64_t>(frames, std::max<int64_t>(0, span.skipFrames - played));
         if (frames > skip && !output.write(output.context, block + skip * 2, frames - skip)) break;
         played += frames;
-        MixBlock();  // refills the block just taken, as the mixing thread does
+        // Refills the block just taken, as the mixing thread does, unless
+        // the frames it would mix (a ring ahead of the block) start at the
+        // end or beyond: the ring already holds every frame still to go.
+        if (total < 0 || played - frames + ringFrames < total) MixBlock();
+        takeBlock = takeBlock + 1 == kRingBlocks ? 0 : takeBlock + 1;
         if (output.progress && !output.progress(output.context, played, total)) break;
     }
     return played;

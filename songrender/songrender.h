@@ -99,7 +99,8 @@ struct SongSpan {
 // Takes the ring block by block in the order the demo's device plays it,
 // hands the part after the skip to output, and refills each block with
 // MixBlock right after it was taken, as the mixing thread does (after
-// StartSongRender). Returns the song frames played, the skipped ones included;
+// StartSongRender), until the ring holds every frame up to the end (once the
+// end is known, nothing past it is mixed). Returns the song frames played, the skipped ones included;
 // it stops early when output says so.
 int64_t RenderSong(SongSpan span, SongOutput output);
 

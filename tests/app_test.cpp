@@ -176,7 +176,7 @@ protected:
     }
     void AddPictures() {
         Add(kResourceBackground, LayoutSize(kResourceBackground));
-        Add(kResourcePhotoMask, LayoutSize(kResourcePhotoMask));
+        Add(kResourceMask, LayoutSize(kResourceMask));
         for (uint16_t id : kPhotoResources) Add(id, LayoutSize(id));
     }
     std::vector<std::vector<uint8_t>> store;
@@ -336,7 +336,7 @@ TEST_F(StartUp, MissingBackgroundIsAFatalBoxNamingIt) {
 
 TEST_F(StartUp, ShortPhotoIsAFatalBoxAfterTheFirstLoadingFrame) {
     Add(kResourceBackground, LayoutSize(kResourceBackground));
-    Add(kResourcePhotoMask, LayoutSize(kResourcePhotoMask));
+    Add(kResourceMask, LayoutSize(kResourceMask));
     for (uint16_t id : kPhotoResources) Add(id, LayoutSize(id) - (id == 123 ? 1 : 0));
     EXPECT_TRUE(RunsToExit([] { RunStartUp(); }));
     EXPECT_EQ(HeadlessExitCode(), 0);

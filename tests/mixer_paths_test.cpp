@@ -75,6 +75,9 @@ struct Scenario {
     bool nearBoundaries;   // start one to three steps before the boundary
     bool retarget;         // new targets between calls: ramps start mid-block
     bool pointBeforeData;  // ping-pong voices one unit before point 0
+    bool shortLoops;       // loops of 1 to 64 points (and around the longest the wide paths unroll)
+    bool rewriteLoops;     // new points in every loop between calls, the samples' places kept
+    bool wholePoints;      // steps and positions of whole points: frames land on the loop boundaries
 };
 
 uint64_t RandomStep(std::mt19937_64& random, const Scenario& c) {
@@ -86,6 +89,7 @@ uint64_t RandomStep(std::mt19937_64& random, const Scenario& c) {
     uint64_t step = uint64_t(std::exp2(exponent));
     if (step < c.smallestStep) step = c.smallestStep;
     if (step > c.largestStep) step = c.largestStep;
+    if (c.wholePoints) return step < (1ull << 32) ? 1ull << 32 : step >> 32 << 32;
     return step | 1;
 }
 
@@ -120,6 +124,7 @@ void RandomVoices(std::mt19937_64& random, const Scenario& c, std::vector<OwnedS
         } else {
             position = (lowest << 32) + pick(((loopEnd - lowest) << 32));
         }
+        if (c.wholePoints) position = position >> 32 << 32;
         if (c.pointBeforeData && sample.loopType == kLoopPingPong && loopStart == 0 && pick(2)) {
             position = ~uint64_t(0);  // one unit before point 0, going forward
             v->direction = kForward;
@@ -158,7 +163,14 @@ void RandomVoices(std::mt19937_64& random, const Scenario& c, std::vector<OwnedS
 bool SameVoices(const Voice* a, const Voice* b, std::string* why) {
     for (int32_t i = 0; i < kVoiceCount; i++) {
         if (std::memcmp(&a[i], &b[i], sizeof(Voice)) != 0) {
-            *why = "voice " + std::to_string(i) + " differs";
+            *why = "voice " + std::to_string(i) + " differs: position " + std::to_string(a[i].positionInt) + "." +
+                   std::to_string(a[i].positionFrac) + " vs " + std::to_string(b[i].positionInt) + "." +
+                   std::to_string(b[i].positionFrac) + ", direction " + std::to_string(a[i].direction) + " vs " +
+                   std::to_string(b[i].direction) + ", loop " +
+                   (a[i].sample
+                        ? std::to_string(a[i].sample->loopType) + " of " + std::to_string(a[i].sample->loopLength) +
+                              " from " + std::to_string(a[i].sample->loopStart)
+                        : std::string("none"));
             return false;
         }
     }
@@ -184,17 +196,43 @@ TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
     for (uint64_t seed = 1; seed <= 40; seed++) {
         std::mt19937_64 random(seed * 7919 + std::hash<std::string>{}(c.name));
         auto pick = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
-        std::vector<OwnedSample> samples(9);
-        uint32_t oneShot = 1 + uint32_t(pick(3000));
-        MakeSample(&samples[0], random, oneShot, kLoopNone, 0, oneShot);
-        MakeSample(&samples[1], random, 2, kLoopNone, 0, 2);
-        MakeSample(&samples[2], random, 4000, kLoopForward, 100 + uint32_t(pick(900)), 1 + uint32_t(pick(2900)));
-        MakeSample(&samples[3], random, 64, kLoopForward, 0, 1);  // a loop of one point
-        MakeSample(&samples[4], random, 5000, kLoopPingPong, uint32_t(pick(2000)), 1 + uint32_t(pick(2900)));
-        MakeSample(&samples[5], random, 16, kLoopPingPong, 0, 2);
-        MakeSample(&samples[6], random, 300, kLoopPingPong, 0, 300);
-        MakeSample(&samples[7], random, 8, kLoopPingPong, 3, 1);
-        MakeSample(&samples[8], random, 70000, kLoopForward, 0, 70000);  // beyond 16-bit indices
+        std::vector<OwnedSample> samples(c.shortLoops ? 11 : 9);
+        if (c.shortLoops) {
+            // Loops that wrap or turn many times per block, most of them
+            // within a frame at the larger steps.
+            uint32_t forward = 1 + uint32_t(pick(64));
+            uint32_t before = uint32_t(pick(100));
+            MakeSample(&samples[0], random, before + forward + uint32_t(pick(50)), kLoopForward, before, forward);
+            uint32_t tiny = 1 + uint32_t(pick(8));
+            MakeSample(&samples[1], random, tiny, kLoopForward, 0, tiny);
+            MakeSample(&samples[2], random, 64, kLoopForward, 0, 64);
+            MakeSample(&samples[3], random, 300, kLoopForward, 20, 256);
+            MakeSample(&samples[4], random, 300, kLoopForward, 20, 257);
+            uint32_t pingPong = 1 + uint32_t(pick(64));
+            MakeSample(&samples[5], random, 50 + pingPong, kLoopPingPong, uint32_t(pick(50)), pingPong);
+            uint32_t tinyPingPong = 1 + uint32_t(pick(4));
+            MakeSample(&samples[6], random, tinyPingPong, kLoopPingPong, 0, tinyPingPong);
+            // A guard point that does not repeat the loop's first point.
+            MakeSample(&samples[7], random, 40, kLoopForward, 5, 16);
+            samples[7].points[21] = int16_t(samples[7].points[5] ^ 0x1234);
+            uint32_t oneShot = 1 + uint32_t(pick(64));
+            MakeSample(&samples[8], random, oneShot, kLoopNone, 0, oneShot);
+            uint32_t fromZero = 1 + uint32_t(pick(64));
+            MakeSample(&samples[9], random, fromZero + uint32_t(pick(20)), kLoopPingPong, 0, fromZero);
+            uint32_t longest = 256 + uint32_t(pick(2));  // the longest unfolded, and one more
+            MakeSample(&samples[10], random, longest, kLoopPingPong, 0, longest);
+        } else {
+            uint32_t oneShot = 1 + uint32_t(pick(3000));
+            MakeSample(&samples[0], random, oneShot, kLoopNone, 0, oneShot);
+            MakeSample(&samples[1], random, 2, kLoopNone, 0, 2);
+            MakeSample(&samples[2], random, 4000, kLoopForward, 100 + uint32_t(pick(900)), 1 + uint32_t(pick(2900)));
+            MakeSample(&samples[3], random, 64, kLoopForward, 0, 1);  // a loop of one point
+            MakeSample(&samples[4], random, 5000, kLoopPingPong, uint32_t(pick(2000)), 1 + uint32_t(pick(2900)));
+            MakeSample(&samples[5], random, 16, kLoopPingPong, 0, 2);
+            MakeSample(&samples[6], random, 300, kLoopPingPong, 0, 300);
+            MakeSample(&samples[7], random, 8, kLoopPingPong, 3, 1);
+            MakeSample(&samples[8], random, 70000, kLoopForward, 0, 70000);  // beyond 16-bit indices
+        }
         RandomVoices(random, c, samples);
         std::vector<Voice> start(VoiceTable(), VoiceTable() + kVoiceCount);
 
@@ -203,7 +241,18 @@ TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
         std::vector<int32_t> counts(calls);
         std::vector<std::vector<float>> spans(calls);
         std::vector<std::vector<int32_t>> targets(calls);
+        std::vector<std::vector<std::vector<int16_t>>> points(calls);  // each sample's points at call k
         for (int k = 0; k < calls; k++) {
+            for (OwnedSample& sample : samples) {
+                points[k].push_back(sample.points);
+                if (!c.rewriteLoops || k == 0) continue;
+                // New points in the loop (its guard point as the loader makes it).
+                std::vector<int16_t>& next = points[k].back();
+                uint32_t start = sample.sample.loopStart, end = start + sample.sample.loopLength;
+                for (uint32_t i = start; i < end; i++) next[i] = int16_t(next[i] + 1 + int32_t(pick(3)));
+                if (sample.sample.loopType == kLoopForward) next[end] = next[start];
+                if (sample.sample.loopType == kLoopPingPong) next[end] = next[end - 1];
+            }
             counts[k] = int32_t(pick(5) == 0 ? 1 + pick(3) : 1 + pick(1500));
             spans[k].resize(2 * size_t(counts[k]));
             for (float& value : spans[k]) value = float(int32_t(pick(200001)) - 100000) / 7.0f;
@@ -216,6 +265,8 @@ TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
             std::copy(start.begin(), start.end(), VoiceTable());
             *out = spans;
             for (int k = 0; k < calls; k++) {
+                for (size_t j = 0; j < samples.size(); j++)
+                    std::copy(points[k][j].begin(), points[k][j].end(), samples[j].points.begin());
                 for (int32_t i = 0; i < int32_t(targets[k].size()); i++)
                     if (targets[k][i] >= 0) VoiceTable()[i].targetLeft = targets[k][i];
                 MixVoices((*out)[k].data(), counts[k]);
@@ -244,14 +295,22 @@ TEST_P(PathsEqualTheReference, FramesAndVoicesBitForBit) {
 
 const uint64_t kUnit = 1;            // 2^-32 of a point
 const uint64_t kPoint = 1ull << 32;  // one point
-INSTANTIATE_TEST_SUITE_P(Voices, PathsEqualTheReference,
-                         testing::Values(Scenario{"tinySteps", kUnit, kPoint / 64, false, false, false},
-                                         Scenario{"musicalSteps", kPoint / 8, 8 * kPoint, false, false, false},
-                                         Scenario{"hugeSteps", 8 * kPoint, kPoint << 14, false, false, false},
-                                         Scenario{"allStepsNearBoundaries", kUnit, kPoint << 12, true, false, true},
-                                         Scenario{"rampsStartingMidBlock", kPoint / 8, 4 * kPoint, false, true, false},
-                                         Scenario{"pointBeforeTheData", kPoint / 3, 3 * kPoint, true, true, true}),
-                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Voices, PathsEqualTheReference,
+    testing::Values(
+        Scenario{"tinySteps", kUnit, kPoint / 64, false, false, false, false, false, false},
+        Scenario{"musicalSteps", kPoint / 8, 8 * kPoint, false, false, false, false, false, false},
+        Scenario{"hugeSteps", 8 * kPoint, kPoint << 14, false, false, false, false, false, false},
+        Scenario{"allStepsNearBoundaries", kUnit, kPoint << 12, true, false, true, false, false, false},
+        Scenario{"rampsStartingMidBlock", kPoint / 8, 4 * kPoint, false, true, false, false, false, false},
+        Scenario{"pointBeforeTheData", kPoint / 3, 3 * kPoint, true, true, true, false, false, false},
+        Scenario{"shortLoopsMusicalSteps", kPoint / 8, 4 * kPoint, false, false, false, true, false, false},
+        Scenario{"shortLoopsStepsFarAboveOne", 4 * kPoint, 64 * kPoint, false, false, false, true, false, false},
+        Scenario{"shortLoopsNearBoundaries", kUnit, 64 * kPoint, true, false, true, true, false, false},
+        Scenario{"shortLoopsRampsStartingMidBlock", kPoint / 8, 16 * kPoint, false, true, false, true, false, false},
+        Scenario{"shortLoopsRewritten", kPoint / 4, 8 * kPoint, false, true, false, true, true, false},
+        Scenario{"shortLoopsWholePoints", kPoint, 8 * kPoint, true, true, true, true, false, true}),
+    [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // The conversion: values that round half to even, clip, are infinite, not a
 // number or negative zero, in runs of every length around the register

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>  // malloc_trim
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -707,6 +710,13 @@ TEST(XmSamples, NamesOfTheTrackerAndTheSamples) {
 TEST(XmSamples, HeadersAndPoints) {
     std::vector<int16_t> ramp500(500);
     for (int k = 0; k < 500; ++k) ramp500[size_t(k)] = int16_t(k * 13 - 3000);
+    // Long enough that points decoded in the data's place would overwrite
+    // bytes not yet decoded if the order were wrong; every point is checked.
+    std::vector<int16_t> wave300(300), wave300Points(300), ramp500Points(ramp500);
+    for (int k = 0; k < 300; ++k) {
+        wave300[size_t(k)] = int16_t((k * 37) % 256 - 128);
+        wave300Points[size_t(k)] = int16_t(wave300[size_t(k)] * 256);
+    }
     struct Case {
         const char* name;
         XmSample sample;
@@ -727,6 +737,8 @@ TEST(XmSamples, HeadersAndPoints) {
          49,
          kLoopForward,
          {}},
+        {"8-bit 300 points, every one", Sample8(wave300), {}, 300, 0, 300, kLoopNone, wave300Points},
+        {"16-bit 500 points, every one", Sample16(ramp500), {}, 500, 0, 500, kLoopNone, ramp500Points},
         {"16-bit loop of 1 byte: no loop", Sample16({1, 2, 3, 4}, 1, 0, 1), {{8, 1}}, 4, 0, 4, kLoopNone, {}},
         {"forward loop", Sample8({1, 2, 3, 4, 5}, 1, 1, 2), {}, 5, 1, 2, kLoopForward, {256, 512, 768, 512}},
         {"ping-pong loop", Sample8({1, 2, 3, 4, 5}, 2, 1, 2), {}, 5, 1, 2, kLoopPingPong, {256, 512, 768, 768}},
@@ -1050,8 +1062,13 @@ TEST(XmDamage, ReleaseOfPartlyLoadedSongs) {
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Loads the bytes in a process whose address space ends 8 MiB above what it
-// uses now; exits 0 when the load is refused as out of memory.
+// uses now; exits 0 when the load is refused as out of memory. The free
+// memory at the top of the heap (what building the module left) is given
+// back first: the allocator would hand it out without asking for more.
 [[noreturn]] void LoadWithLittleMemoryLeft(const std::vector<uint8_t>& bytes) {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     long pages = 0;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(3);

@@ -163,6 +163,48 @@ TEST_F(SongRender, SpansTakeWhatTheyAskFor) {
     EXPECT_EQ(int64_t(first.size()) / 2, std::min<int64_t>(BlockFrames(), 3 * natural));
 }
 
+// The first frameCount frames as the ring gives them when every block taken
+// is refilled at once, as the mixing thread does.
+std::vector<int16_t> RefilledRing(Song* song, int64_t frameCount) {
+    EXPECT_TRUE(StartSongRender(song, kRate, int64_t(600) * kRate, 0, SongStart{-1, 0, 0}));
+    std::vector<int16_t> frames;
+    while (int64_t(frames.size()) / 2 < frameCount) {
+        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(BlockFrames()) * 2;
+        frames.insert(frames.end(), block, block + size_t(BlockFrames()) * 2);
+        MixBlock();
+    }
+    StopPlayback(song);
+    frames.resize(size_t(frameCount) * 2);
+    return frames;
+}
+
+// Renders longer than the ring: the last ring's worth is not mixed again
+// once the ring holds it, and comes out as the refilled ring gives it.
+TEST_F(SongRender, LongRendersEndAsTheRefilledRingDoes) {
+    ASSERT_NE(Load(Module(4, {0}, 1)), nullptr);
+    UseAudioDevice(OfflineAudioDevice());  // as StartSongRender does, for the ring's size
+    ASSERT_TRUE(OpenOutput(kRate));
+    const int64_t ring = RingFrames();
+    const int64_t block = BlockFrames();
+    struct Case {
+        const char* name;
+        SongSpan span;
+        int64_t frames;  // after the skip
+    };
+    const Case cases[] = {
+        {"fixed, a block past the ring", {0, ring + block, 0}, ring + block},
+        {"fixed, three rings and part of a block", {0, 3 * ring + 1000, 0}, 3 * ring + 1000},
+        {"skipped past the ring, then fixed", {ring + 500, ring, 0}, ring},
+        {"the natural end, at least three rings", {0, 0, 3 * ring + 7}, 3 * ring + 7},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int16_t> whole = RefilledRing(song, c.span.skipFrames + c.frames);
+        const std::vector<int16_t> got = Render(song, c.span);
+        ASSERT_EQ(int64_t(got.size()) / 2, c.frames) << c.name;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + c.span.skipFrames * 2)) << c.name;
+    }
+}
+
 TEST(WavHeader, DescribesSixteenBitStereoPcm) {
     uint8_t header[kWavHeaderBytes];
     WavHeader(header, 48000, 8);

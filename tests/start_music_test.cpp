@@ -1,8 +1,15 @@
 // StartMusic over the headless back end: an XM resource starts playback on the
 // audio device at 22050 Hz; a resource that is no XM module, a missing one, or
 // no audio device make it return false with nothing playing and nothing kept.
+// Who refills the ring follows the platform: the mixing thread where it has
+// threads, the platform's audio callback (through the registered refill)
+// where it has none; either way the device plays the offline render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "mixer/mixer.h"
@@ -79,6 +86,67 @@ TEST_P(StartMusicFails, ReturnsFalseWithNothingPlaying) {
     EXPECT_FALSE(HeadlessAudioPlaying());
     EXPECT_EQ(RingBuffer(), nullptr);
 }
+
+// The tune's first frames as the offline device gives them: the primed ring
+// from block 0, then each block refilled in play order.
+std::vector<uint8_t> OfflineRender(std::vector<uint8_t>& tune, int32_t blocks) {
+    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+    MemoryAttach(tune.data(), int32_t(tune.size()));
+    UseAudioDevice(OfflineAudioDevice());
+    std::vector<uint8_t> frames;
+    if (!OpenOutput(22050)) return frames;
+    Song* song = LoadSong("");
+    if (!song || !StartPlayback(song)) return frames;
+    const size_t blockBytes = size_t(BlockFrames()) * 4;
+    for (int32_t i = 0; i < blocks; i++) {
+        const uint8_t* block = reinterpret_cast<const uint8_t*>(RingBuffer()) + size_t(WriteBlock()) * blockBytes;
+        frames.insert(frames.end(), block, block + blockBytes);
+        MixBlock();
+    }
+    FreeSong(song);
+    CloseOutput();
+    return frames;
+}
+
+struct RefillCase {
+    const char* name;
+    bool platformThreads;  // the platform runs threads (desktop) or not (the web page)
+    bool platformRefills;  // so the platform's audio calls the registered refill
+};
+
+class StartMusicRefill : public StartMusicTest, public testing::WithParamInterface<RefillCase> {};
+
+// Plays three rings' worth, 1024 bytes at a time: the device never passes
+// the block the refill has yet to rewrite (with a mixing thread, the test
+// waits for its commits).
+TEST_P(StartMusicRefill, DevicePlaysTheOfflineRender) {
+    const int32_t blocks = 3 * kRingBlocks;
+    std::vector<uint8_t> expected = OfflineRender(tune, blocks);
+    ASSERT_FALSE(expected.empty());
+    HeadlessAudioReset();
+    HeadlessAudioUseThreads(GetParam().platformThreads);
+    ASSERT_TRUE(StartMusic(102));
+    const uint64_t blockBytes = uint64_t(BlockFrames()) * 4;
+    ASSERT_EQ(expected.size(), blocks * blockBytes);
+    for (uint64_t played = 0; played < blocks * blockBytes;) {
+        if (played + 1024 <= (kRingBlocks - 1 + HeadlessAudioCommits()) * blockBytes) {
+            HeadlessAudioAdvance(1024);
+            played += 1024;
+        } else {
+            ASSERT_TRUE(GetParam().platformThreads) << "the ring was not refilled after " << played << " bytes";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<uint8_t> played = HeadlessAudioCaptured();
+    played.resize(expected.size());
+    EXPECT_TRUE(played == expected);
+    EXPECT_EQ(HeadlessAudioRefills() > 0, GetParam().platformRefills);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartMusicRefill,
+                         testing::Values(RefillCase{"mixingThread", true, false},
+                                         RefillCase{"platformCallbacks", false, true}),
+                         [](const testing::TestParamInfo<RefillCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartMusicFails,
                          testing::Values(FailureCase{"notAnXmModule", 107, false},

@@ -9,23 +9,29 @@ endif()
 # The page in headless Chromium, driven as a visitor (tests/web/page_test.js):
 # registered when emscripten, Chromium, Node.js and the test's npm packages are
 # there (scripts/install-deps web). web_build makes the page in this build
-# folder first (about a minute from scratch), web_page drives it (about a minute).
+# folder's web/ (emscripten's CMake build, cmake/web.cmake; a few minutes from
+# scratch), web_page drives it (about a minute), web_incremental rebuilds it
+# after one source changed and counts what was compiled.
 # make-greeting --web: the data block in a page (no browser needed).
 if(TARGET wobix_greeting_web)
   wobix_add_test(greeting_web_test LIBS wobix_greeting_web PREFIX greeting_web.)
 endif()
 
 find_program(EMCC_PROGRAM emcc)
+find_program(ESBUILD_PROGRAM esbuild)
 find_program(CHROMIUM_PROGRAM chromium)
 find_program(NODE_PROGRAM node)
-if(EMCC_PROGRAM AND CHROMIUM_PROGRAM AND NODE_PROGRAM AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/puppeteer-core
+if(EMCC_PROGRAM AND ESBUILD_PROGRAM AND CHROMIUM_PROGRAM AND NODE_PROGRAM AND EXISTS ${CMAKE_SOURCE_DIR}/tests/web/node_modules/puppeteer-core
    AND TARGET wobix-frame-renderer AND TARGET wobix-xm AND NOT WOBIX_SANITIZE)
   add_test(NAME web_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web ${CMAKE_BINARY_DIR}/web)
-  set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page_built LABELS no-sanitizer TIMEOUT 600)
+  set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page_built LABELS no-sanitizer TIMEOUT 1800)
   add_test(NAME web_page COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/page_test.js ${CMAKE_BINARY_DIR}/web/wobix.html
            $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR}/data)
   set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
-                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM})
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+  add_test(NAME web_incremental COMMAND ${CMAKE_SOURCE_DIR}/tests/web/incremental_check.sh ${CMAKE_BINARY_DIR}/web)
+  set_tests_properties(web_incremental PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
+                       RESOURCE_LOCK web_build_folder)
 endif()
 
 # The greeting maker page in headless Chromium, used as a person would

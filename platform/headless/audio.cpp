@@ -24,6 +24,9 @@ static struct {
     std::atomic<uint64_t> commits;
     std::mutex captureLock;
     std::vector<uint8_t> captured;
+    bool withoutThreads;  // HeadlessAudioUseThreads(false): the refill is ours to call
+    AudioRefill refill;
+    int refills;
 } audio;
 
 // Public functions: the platform contract ------------------------------------
@@ -62,6 +65,14 @@ void AudioCommit() {
     audio.commits.fetch_add(1, std::memory_order_release);
 }
 
+bool PlatformHasThreads() {
+    return !audio.withoutThreads;
+}
+
+void RegisterAudioRefill(AudioRefill refill) {
+    audio.refill = refill;
+}
+
 // Public functions: test controls --------------------------------------------
 
 void HeadlessAudioReset() {
@@ -73,6 +84,9 @@ void HeadlessAudioReset() {
     audio.resets = 0;
     audio.position.store(0);
     audio.commits.store(0);
+    audio.withoutThreads = false;
+    audio.refill = nullptr;
+    audio.refills = 0;
     std::lock_guard<std::mutex> lock(audio.captureLock);
     audio.captured.clear();
 }
@@ -96,6 +110,18 @@ void HeadlessAudioAdvance(uint64_t bytes) {
         }
     }
     audio.position.store(position, std::memory_order_release);
+    if (audio.withoutThreads && audio.refill) {
+        audio.refills++;
+        audio.refill();
+    }
+}
+
+void HeadlessAudioUseThreads(bool on) {
+    audio.withoutThreads = !on;
+}
+
+int HeadlessAudioRefills() {
+    return audio.refills;
 }
 
 std::vector<uint8_t> HeadlessAudioCaptured() {

@@ -74,12 +74,20 @@ int HeadlessExitCode();
 // It plays nothing by itself: the test moves its position with
 // HeadlessAudioAdvance, which "plays" the bytes (copies them from the looping
 // buffer into the capture) and then publishes the new position, as a real
-// device does after it has read them. Threads: HeadlessAudioAdvance may run on
+// device does after it has read them; without threads it then calls the
+// registered refill, as the page's audio callback does. Threads: HeadlessAudioAdvance may run on
 // any one thread (a test's player thread) while the mixing thread polls
 // AudioPosition and calls AudioCommit; the other controls on the test's thread
 // while no mixing thread runs.
-// Closed, position 0, nothing captured, opens succeed, counts 0.
+// Closed, position 0, nothing captured, opens succeed, counts 0, threads on,
+// no refill registered.
 void HeadlessAudioReset();
+// Off: the back end behaves as a platform without threads (the web page):
+// PlatformHasThreads says false, and HeadlessAudioAdvance calls the refill
+// registered with RegisterAudioRefill after each advance, on the test's thread.
+void HeadlessAudioUseThreads(bool on);
+// How many times the back end has called the registered refill.
+int HeadlessAudioRefills();
 // AudioOpen refuses from now on (no sound card, or a refused format).
 void HeadlessAudioFailOpen(bool fail);
 // Plays bytes more of the looping buffer (nothing while not playing).

@@ -165,3 +165,10 @@ void AudioClose() {
 void AudioCommit() {
     sdlAudio.commits.fetch_add(1, std::memory_order_release);
 }
+
+// Audio refill: the mixing thread keeps the ring filled here; the device's
+// callback only copies.
+bool PlatformHasThreads() {
+    return true;
+}
+void RegisterAudioRefill(AudioRefill) {}

@@ -4,6 +4,7 @@
 #define WOBIX_WEB_GL_IMPLEMENTATION
 #include "platform/web/gl11.h"
 
+#include <cstdio>  // the shader's compile log on stderr (the page's console)
 #include <cstring>
 #include <vector>
 
@@ -68,6 +69,7 @@ static struct {
     float corners[4][kVertexFloats];
     int cornerCount;
     std::vector<float> batch;
+    char failure[240];  // WebGlFailure: why StartWebGl failed, one line
 } gl;
 
 // Helpers -------------------------------------------------------------------------------
@@ -109,13 +111,27 @@ static void ApplyState(const DrawState& state) {
     gl.appliedValid = true;
 }
 
+// Prints the whole log on stderr and keeps its first line as the failure:
+// "the vertex shader does not compile: ERROR: 0:3: ...".
+static void KeepLog(const char* what, const char* log) {
+    const char* text = log[0] ? log : "WebGL gave no log";
+    fprintf(stderr, "wobix: %s:\n%s\n", what, text);
+    snprintf(gl.failure, sizeof gl.failure, "%s: %.*s", what, int(std::strcspn(text, "\r\n")), text);
+}
+
 static GLuint CompileShader(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint compiled = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    return compiled ? shader : 0;
+    if (compiled) return shader;
+    char log[1024] = "";
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    KeepLog(kind == GL_VERTEX_SHADER ? "the vertex shader does not compile" : "the fragment shader does not compile",
+            log);
+    glDeleteShader(shader);
+    return 0;
 }
 
 static void AddVertex(float x, float y, float z) {
@@ -134,7 +150,12 @@ static void AddVertex(float x, float y, float z) {
 
 // Public functions ------------------------------------------------------------------------
 
+const char* WebGlFailure() {
+    return gl.failure;
+}
+
 bool StartWebGl() {
+    gl.failure[0] = 0;
     GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader);
     GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vertex || !fragment) return false;
@@ -147,7 +168,12 @@ bool StartWebGl() {
     glLinkProgram(gl.program);
     GLint linked = 0;
     glGetProgramiv(gl.program, GL_LINK_STATUS, &linked);
-    if (!linked) return false;
+    if (!linked) {
+        char log[1024] = "";
+        glGetProgramInfoLog(gl.program, sizeof log, nullptr, log);
+        KeepLog("the shaders do not link", log);
+        return false;
+    }
     glUseProgram(gl.program);
     glUniform1i(glGetUniformLocation(gl.program, "picture"), 0);
     gl.texturedUniform = glGetUniformLocation(gl.program, "textured");

@@ -32,8 +32,11 @@
 typedef double GLdouble;
 
 // Set-up, swap and read-back -------------------------------------------------
-// Compiles the shader and makes the vertex buffer; false when WebGL refuses.
+// Compiles the shader and makes the vertex buffer; false when WebGL refuses
+// (the compile or link log is then on stderr, its first line in WebGlFailure).
 bool StartWebGl();
+// Why StartWebGl failed, in one line; empty after a success.
+const char* WebGlFailure();
 // Draws what the batch holds.
 void FlushWebGl();
 // The picture drawn so far, RGBA rows bottom first, 800 x 600 (for the page's test hook).

@@ -1,12 +1,13 @@
 // The browser back end: the window is an 800 x 600 canvas the page scales,
 // the boxes are page overlays, the clock is the page's, the resources come
-// from the data the page unpacked, and the audio device is Web Audio.
+// from the page (which has read and checked its data block), and the audio
+// device is Web Audio.
 //
 // The program runs as it does on the desktop, one blocking code path: the
 // question waits for a click (the page resolves a promise), and every swap
-// waits for the browser's next animation frame. The page has no threads: the
-// mixer runs no mixing thread here; the audio callback refills the ring
-// (RefillStep) after it has taken its frames, and so does a page timer.
+// waits for the browser's next animation frame. The page has no threads: no
+// mixing thread runs here; the audio callback calls the registered audio
+// refill after it has taken its frames, and so do a page timer and every swap.
 // The page side of each call is in the page's own script (wobixPage in
 // shell.html); this file only passes numbers and text, never evaluates data.
 #include "platform/platform.h"
@@ -14,18 +15,15 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>  // the WebGL context on the canvas
 
+#include <cstdio>  // snprintf: the failure reason
 #include <cstring>
 #include <new>  // std::nothrow: data that does not fit is missing data
 
-#include "mixer/mixer.h"        // UseMixingThread, RefillStep
 #include "platform/web/gl11.h"  // StartWebGl, FlushWebGl, ReadWebGlPixels
 
 // Constants -------------------------------------------------------------------------
 enum : int { kCanvasWidth = 800, kCanvasHeight = 600 };
 enum : int { kMaxResources = 64, kQueueLength = 64, kMaxCallbackFrames = 16384 };
-// The data block: "WBXD", a little-endian 32-bit count, count pairs of 32-bit
-// id and size, then the resources' bytes back to back in that order.
-static const char kDataMagic[4] = {'W', 'B', 'X', 'D'};
 
 // State -----------------------------------------------------------------------------
 struct QueuedMessage {
@@ -34,6 +32,7 @@ struct QueuedMessage {
     intptr_t lParam;
 };
 
+// A resource copied from the page, kept for the program's life.
 struct Resource {
     uint16_t id;
     const uint8_t* bytes;
@@ -42,12 +41,12 @@ struct Resource {
 
 static struct {
     WindowProcedure procedure;
+    AudioRefill refill;  // RegisterAudioRefill: the pass that keeps the ring filled
+    char failure[160];   // PlatformFailure: why the last failing window or GL call failed
     bool windowExists;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context;
     QueuedMessage posted[kQueueLength];
     int postedCount;
-    bool dataLoaded;
-    uint8_t* data;
     Resource resources[kMaxResources];
     int resourceCount;
     // Audio: the ring the mixer loops over, where the callback reads next, and
@@ -89,11 +88,12 @@ EM_JS(int, PageScreenSize, (int height), {
 EM_JS(int, PageNextMessage, (), {
     return Module.page.nextMessage();
 });
-EM_JS(int, PageDataSize, (), {
-    return Module.page.data ? Module.page.data.length : 0;
+EM_JS(int, PageResourceSize, (int id), {
+    const bytes = Module.page.resource(id);
+    return bytes ? bytes.length : -1;
 });
-EM_JS(void, PageDataCopy, (uint8_t* target), {
-    HEAPU8.set(Module.page.data, target);
+EM_JS(void, PageResourceCopy, (int id, uint8_t* target), {
+    HEAPU8.set(Module.page.resource(id), target);
 });
 EM_JS(int, PageAudioOpen, (int rate), {
     return Module.page.audioOpen(Module, rate) ? 1 : 0;
@@ -111,36 +111,25 @@ EM_JS(void, PageCaptureTaken, (const uint8_t* pixels, int bytes, int clock), {
 
 // Helpers ---------------------------------------------------------------------------
 
-static uint32_t ReadLittle32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+// The page's resource with this id, copied into the program's memory the
+// first time it is asked for; null when the page has none (or memory is out:
+// data that does not fit is missing data).
+static const Resource* PageResource(uint16_t id) {
+    for (int i = 0; i < web.resourceCount; i++) {
+        if (web.resources[i].id == id) return &web.resources[i];
+    }
+    int size = PageResourceSize(id);
+    if (size < 0 || web.resourceCount == kMaxResources) return nullptr;
+    uint8_t* bytes = new (std::nothrow) uint8_t[size > 0 ? size : 1];
+    if (!bytes) return nullptr;
+    PageResourceCopy(id, bytes);
+    web.resources[web.resourceCount] = {id, bytes, uint32_t(size)};
+    return &web.resources[web.resourceCount++];
 }
 
-// Copies the page's data block into the program's memory once and lists its
-// resources; a block that is short or inconsistent gives no resources at all
-// (the start-up then names the first one missing).
-static void LoadData() {
-    if (web.dataLoaded) return;
-    web.dataLoaded = true;
-    uint32_t size = uint32_t(PageDataSize());
-    if (size < 8) return;
-    web.data = new (std::nothrow) uint8_t[size];
-    if (!web.data) return;
-    PageDataCopy(web.data);
-    if (std::memcmp(web.data, kDataMagic, 4) != 0) return;
-    uint32_t count = ReadLittle32(web.data + 4);
-    if (count > kMaxResources || 8 + uint64_t(count) * 8 > size) return;
-    uint64_t offset = 8 + uint64_t(count) * 8;
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t id = ReadLittle32(web.data + 8 + 8 * i);
-        uint32_t bytes = ReadLittle32(web.data + 12 + 8 * i);
-        if (id > 0xFFFF || offset + bytes > size) {
-            web.resourceCount = 0;
-            return;
-        }
-        web.resources[i] = {uint16_t(id), web.data + offset, bytes};
-        offset += bytes;
-    }
-    web.resourceCount = int(count);
+// Calls the registered refill, if there is one.
+static void Refill() {
+    if (web.refill) web.refill();
 }
 
 // The page's key and window events: a message code and its key in one number.
@@ -154,12 +143,11 @@ static bool TakePageMessage(QueuedMessage* taken) {
 // Public functions --------------------------------------------------------------------
 
 bool StartPlatform() {
-    UseMixingThread(false);  // the page has no threads: the audio callback refills
     return true;
 }
 
 const char* PlatformFailure() {
-    return "";
+    return web.failure;
 }
 
 BoxAnswer AskYesNoCancel(const char* text, const char* caption) {
@@ -174,13 +162,19 @@ void ShowOkBox(const char* text, const char* caption) {
 }
 
 bool RegisterWindowClass(const char* className, WindowProcedure procedure) {
-    if (!className || !procedure) return false;
+    if (!className || !procedure) {
+        snprintf(web.failure, sizeof web.failure, "the window class was refused (no name or no procedure)");
+        return false;
+    }
     web.procedure = procedure;
     return true;
 }
 
 bool CreateMainWindow(const char* title, bool fullScreen) {
-    if (web.windowExists) return false;
+    if (web.windowExists) {
+        snprintf(web.failure, sizeof web.failure, "the main window exists already");
+        return false;
+    }
     PageShowCanvas(title, fullScreen ? 1 : 0);
     web.windowExists = true;
     return true;
@@ -202,13 +196,18 @@ void SetCursorVisible(bool) {}
 // Full screen was asked for in the click that answered the question (a
 // browser allows it only there); the canvas keeps drawing 800 x 600.
 bool SwitchDisplayMode(int width, int height, int) {
-    return width == kCanvasWidth && height == kCanvasHeight;
+    if (width == kCanvasWidth && height == kCanvasHeight) return true;
+    snprintf(web.failure, sizeof web.failure, "the display cannot switch to %d x %d", width, height);
+    return false;
 }
 
 void RestoreDisplayMode() {}
 
 bool CreateGlContext(int, int) {
-    if (!web.windowExists) return false;
+    if (!web.windowExists) {
+        snprintf(web.failure, sizeof web.failure, "the GL context needs the main window first");
+        return false;
+    }
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = EM_FALSE;
@@ -219,9 +218,20 @@ bool CreateGlContext(int, int) {
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
     web.context = emscripten_webgl_create_context("#canvas", &attributes);
-    if (web.context <= 0) return false;
-    if (emscripten_webgl_make_context_current(web.context) != EMSCRIPTEN_RESULT_SUCCESS) return false;
-    return StartWebGl();
+    if (web.context <= 0) {
+        snprintf(web.failure, sizeof web.failure, "the WebGL context was refused (result %d)", int(web.context));
+        return false;
+    }
+    EMSCRIPTEN_RESULT made = emscripten_webgl_make_context_current(web.context);
+    if (made != EMSCRIPTEN_RESULT_SUCCESS) {
+        snprintf(web.failure, sizeof web.failure, "the WebGL context cannot be made current (result %d)", int(made));
+        return false;
+    }
+    if (!StartWebGl()) {
+        snprintf(web.failure, sizeof web.failure, "%s", WebGlFailure());
+        return false;
+    }
+    return true;
 }
 
 void SwapMainBuffers() {
@@ -231,7 +241,7 @@ void SwapMainBuffers() {
         ReadWebGlPixels(kCanvasWidth, kCanvasHeight, web.capture);
         PageCaptureTaken(web.capture, int(sizeof web.capture), int(ClockMilliseconds()));
     }
-    RefillStep();  // a timer of its own besides the audio callback
+    Refill();  // a timer of its own besides the audio callback
     PageNextFrame();
 }
 
@@ -281,18 +291,20 @@ uint32_t ClockMilliseconds() {
 }
 
 const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
-    LoadData();
-    for (int i = 0; i < web.resourceCount; i++) {
-        if (web.resources[i].id == id) {
-            *size = web.resources[i].size;
-            return web.resources[i].bytes;
-        }
-    }
-    *size = 0;
-    return nullptr;
+    const Resource* resource = PageResource(id);
+    *size = resource ? resource->size : 0;
+    return resource ? resource->bytes : nullptr;
 }
 
 void RaiseThreadPriority() {}
+
+bool PlatformHasThreads() {
+    return false;
+}
+
+void RegisterAudioRefill(AudioRefill refill) {
+    web.refill = refill;
+}
 
 // Nothing calls it on the page's one thread; a busy wait would hang the page.
 void SleepMilliseconds(uint32_t) {}
@@ -329,8 +341,8 @@ void AudioClose() {
 void AudioCommit() {}
 
 // The page's audio callback: the next frames of the ring as floats (value /
-// 32768, exact), left then right; then the blocks it has finished are
-// refilled. Silence while nothing plays.
+// 32768, exact), left then right; then the registered refill rewrites the
+// blocks it has finished. Silence while nothing plays.
 extern "C" EMSCRIPTEN_KEEPALIVE float* WebAudioFill(int frames) {
     if (frames < 0) frames = 0;
     if (frames > kMaxCallbackFrames) frames = kMaxCallbackFrames;
@@ -348,12 +360,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* WebAudioFill(int frames) {
         if (web.offset >= web.ringBytes) web.offset = 0;
         web.position += 4;
     }
-    RefillStep();
+    Refill();
     return &web.channels[0][0];
 }
 
 // The page's timer: refills what the device has finished (the audio callback
 // does the same; this covers a callback that came late).
 extern "C" EMSCRIPTEN_KEEPALIVE void WebRefill() {
-    RefillStep();
+    Refill();
 }

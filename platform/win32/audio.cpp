@@ -152,3 +152,10 @@ void AudioClose() {
 void AudioCommit() {
     std::atomic_thread_fence(std::memory_order_release);
 }
+
+// Audio refill: the mixing thread keeps the ring filled here; the driver only
+// reads it.
+bool PlatformHasThreads() {
+    return true;
+}
+void RegisterAudioRefill(AudioRefill) {}

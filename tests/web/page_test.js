@@ -3,8 +3,10 @@
 // clicks and keys. The question and its buttons; "No", the loading bar; scene
 // frames against the native frame renderer's frames for the same clock; the
 // sound the page hands to the audio destination against wobix-xm render;
-// Escape stops the sound and shows "Play again", which starts over; "Yes"
-// enters full screen; "Cancel" leaves a line with a button to play after all.
+// Escape stops the sound and shows "Play again" and the version, which starts
+// over; "Yes" enters full screen; "Cancel" leaves a line with a button to play
+// after all; damaged data is refused with the data block reader's sentence;
+// nothing is ever requested but the page itself.
 //
 //   node tests/web/page_test.js PAGE FRAME_RENDERER WOBIX_XM DATA_DIR
 //
@@ -17,6 +19,7 @@ const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const url = require('node:url');
 const puppeteer = require('puppeteer-core');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
@@ -30,10 +33,24 @@ const kLoadingFrames = 22;
 const kDefaultTitle = 'Happy Birthday 2 Zelmor and Gulve!';
 const kWait = { timeout: 90000, polling: 50 };
 const kFrozenClock = 100000;
+const kVersion = fs.readFileSync(path.join(__dirname, '..', '..', 'VERSION'), 'utf8').trim();
+// The one data block codec, the page's own (docs/data-block.md).
+const codecLoaded = import(url.pathToFileURL(path.join(__dirname, '..', '..', 'greeting', 'data_block.js')).href);
 
 let browser;
 let folder;
 let pageUrl;
+// Every request a page made that is not the page's own file (or data: or
+// blob: inside it): the page must work offline and ask for nothing.
+const foreignRequests = [];
+
+function watchRequests(page) {
+  page.on('request', (request) => {
+    const wanted = request.url();
+    const own = wanted === page.ownUrl || /^(data|blob):/.test(wanted);
+    if (!own) foreignRequests.push(wanted);
+  });
+}
 
 // Before the page runs: records every AudioContext, what each
 // ScriptProcessorNode's callback hands over (the samples that go to the
@@ -79,6 +96,8 @@ async function openPage() {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
+  page.ownUrl = pageUrl;
+  watchRequests(page);
   await page.goto(pageUrl);
   await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
   return page;
@@ -204,38 +223,17 @@ async function recordedFrames(page, run) {
   }, run);
 }
 
-// A copy of the page next to it with its data block changed: transform gets
-// and returns the resources as [id, bytes] pairs (a string: the new base64).
-function repackPage(name, transform) {
-  const zlib = require('node:zlib');
+// A copy of the page next to it with its data block changed through the
+// shared codec: transform gets and returns the resources as {id, bytes}
+// entries (or a string: the new text of the data element).
+async function repackPage(name, transform) {
+  const codec = await codecLoaded;
   const html = fs.readFileSync(pagePath, 'utf8');
-  const marker = '<script type="application/octet-stream" id="wobix-data">';
-  const start = html.indexOf(marker) + marker.length;
-  const end = html.indexOf('</script>', start);
-  const block = zlib.gunzipSync(Buffer.from(html.slice(start, end), 'base64'));
-  const count = block.readUInt32LE(4);
-  const entries = [];
-  let offset = 8 + count * 8;
-  for (let i = 0; i < count; i++) {
-    const id = block.readUInt32LE(8 + i * 8);
-    const size = block.readUInt32LE(12 + i * 8);
-    entries.push([id, block.subarray(offset, offset + size)]);
-    offset += size;
-  }
+  const entries = await codec.decodeDataBlock(codec.pageDataText(html));
   let packed = transform(entries);
-  if (typeof packed !== 'string') {
-    packed.sort((a, b) => a[0] - b[0]);
-    const header = Buffer.alloc(8 + packed.length * 8);
-    header.write('WBXD', 0, 'latin1');
-    header.writeUInt32LE(packed.length, 4);
-    packed.forEach(([id, bytes], i) => {
-      header.writeUInt32LE(id, 8 + i * 8);
-      header.writeUInt32LE(bytes.length, 12 + i * 8);
-    });
-    packed = zlib.gzipSync(Buffer.concat([header, ...packed.map((e) => e[1])])).toString('base64');
-  }
+  if (typeof packed !== 'string') packed = await codec.encodeDataBlock(packed);
   const file = path.join(folder, 'page', name);
-  fs.writeFileSync(file, html.slice(0, start) + packed + html.slice(end));
+  fs.writeFileSync(file, codec.replacePageDataText(html, packed));
   return file;
 }
 
@@ -245,7 +243,9 @@ async function openCopy(file) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
-  await page.goto('file://' + file);
+  page.ownUrl = 'file://' + file;
+  watchRequests(page);
+  await page.goto(page.ownUrl);
   return page;
 }
 
@@ -277,6 +277,8 @@ test('the question, its buttons and the title', async () => {
   const wanted = fs.existsSync(titleFile) && fs.readFileSync(titleFile, 'utf8') !== '' ?
     fs.readFileSync(titleFile, 'utf8') : kDefaultTitle;
   assert.equal(await page.title(), wanted);
+  assert.equal(await page.$eval('meta[name=generator]', (e) => e.content), `wobix ${kVersion}`);
+  assert.equal(await page.$eval('#version', (e) => e.hidden), true, 'the question shows no version');
   assert.equal(await page.$('canvas:not([hidden])'), null, 'nothing is shown before the answer');
   const size = fs.statSync(pagePath).size;
   assert.ok(size <= 3 * 1024 * 1024, `the page is ${size} bytes; at most 3 MB`);
@@ -367,6 +369,8 @@ test('No: the loading bar, then scene frames as the native renderer draws them, 
   await page.keyboard.press('Escape');
   await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
   assert.deepEqual(await buttons(page), ['Play again']);
+  assert.deepEqual(await page.$eval('#version', (e) => [e.hidden, e.textContent]), [false, `wobix ${kVersion}`],
+                   'the end card shows the version');
   assert.equal(await page.evaluate(() => window.audioLog.contexts[0].state), 'closed');
   assert.equal(await page.$('canvas'), null);
   assert.equal(await page.evaluate(() => window.wobix.running()), false);
@@ -455,9 +459,9 @@ test('Without WebGL the page says so', async () => {
 // make-greeting --web does: the title is shown as text, never as HTML.
 test('The title from resource 140, as text', async () => {
   const title = '<img src=x onerror="window.injected=1"> Zelmor & Gulve \u{1F382}';
-  const titled = repackPage('titled.html', (entries) => {
-    const kept = entries.filter(([id]) => id !== 140);
-    kept.push([140, Buffer.from(title, 'utf8')]);
+  const titled = await repackPage('titled.html', (entries) => {
+    const kept = entries.filter((entry) => entry.id !== 140);
+    kept.push({ id: 140, bytes: new TextEncoder().encode(title) });
     return kept;
   });
 
@@ -475,7 +479,7 @@ test('The title from resource 140, as text', async () => {
 // Pictures missing from the data: the start-up's one box, captioned "Damn",
 // names the resource; then the end card. Damaged data: one line, no program.
 test('Missing or damaged data: one clear message', async () => {
-  const noBackground = repackPage('no-background.html', (entries) => entries.filter(([id]) => id !== 107));
+  const noBackground = await repackPage('no-background.html', (entries) => entries.filter((entry) => entry.id !== 107));
   let page = await openCopy(noBackground);
   await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
   await click(page, 'No');
@@ -488,29 +492,32 @@ test('Missing or damaged data: one clear message', async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 
-  for (const [name, blob] of [['not-base64.html', '%%%'], ['not-gzip.html', Buffer.from('plain').toString('base64')]]) {
-    page = await openCopy(repackPage(name, () => blob));
+  // Damaged data: the reader's one sentence after "damaged", no program.
+  const header = (count, id, size) => {
+    const bytes = Buffer.alloc(16);
+    bytes.write('WBXD', 0, 'latin1');
+    bytes.writeUInt32LE(count, 4);
+    bytes.writeUInt32LE(id, 8);
+    bytes.writeUInt32LE(size, 12);
+    return bytes;
+  };
+  const gzip = (bytes) => require('node:zlib').gzipSync(bytes).toString('base64');
+  const damaged = [
+    ['not-base64.html', '%%%', 'the data block is not base64 text'],
+    ['not-gzip.html', Buffer.from('plain').toString('base64'), 'the data block\'s gzip stream is cut short or damaged'],
+    ['lying.html', gzip(Buffer.concat([header(1, 107, 0x7FFFFFF0), Buffer.alloc(64)])), 'the data block is cut short'],
+    ['twice.html', gzip(Buffer.concat([header(2, 140, 1), Buffer.from([140, 0, 0, 0, 1, 0, 0, 0]), Buffer.from('AB')])),
+     'the data block holds resource 140 twice'],
+  ];
+  for (const [name, text, sentence] of damaged) {
+    page = await openCopy(await repackPage(name, () => text));
     await page.waitForSelector('#overlay:not([hidden])', kWait);
-    assert.match(await page.$eval('#text', (e) => e.textContent), /data is damaged/, name);
+    assert.equal(await page.$eval('#text', (e) => e.textContent), `The greeting\u2019s data is damaged: ${sentence}`,
+                 name);
     assert.equal(await page.$('canvas'), null, name);
+    assert.deepEqual(page.errors, [], name);
     await page.close();
   }
-
-  // A block that lies about its sizes gives no resources at all.
-  page = await openCopy(repackPage('lying.html', (entries) => {
-    const header = Buffer.alloc(16);
-    header.write('WBXD', 0, 'latin1');
-    header.writeUInt32LE(1, 4);
-    header.writeUInt32LE(107, 8);
-    header.writeUInt32LE(0x7FFFFFF0, 12);
-    return require('node:zlib').gzipSync(Buffer.concat([header, entries[0][1]])).toString('base64');
-  }));
-  await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
-  await click(page, 'No');
-  await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Damn', kWait);
-  assert.match(await page.$eval('#text', (e) => e.textContent), /is missing/);
-  assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 test('Escape on the question cancels', async () => {
@@ -518,4 +525,9 @@ test('Escape on the question cancels', async () => {
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.querySelector('#text').textContent.includes('Not now'), kWait);
   await page.close();
+});
+
+// Last: every page opened above asked for nothing but itself.
+test('No request but the page itself', () => {
+  assert.deepEqual(foreignRequests, []);
 });

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "greeting/greeting_data.h"  // BaseName
 #include "module/song.h"
 
 // Everything the command line can say, with its defaults.
@@ -70,8 +71,6 @@ std::string FormatTime(double seconds);
 // Output names ---------------------------------------------------------------------
 // The file name of path with its extension (if any) replaced by extension.
 std::string ReplaceExtension(const std::string& path, const std::string& extension);
-// The last part of a path (after the last / or \).
-std::string BaseName(const std::string& path);
 enum OutputFormat { kFormatWav, kFormatFlac, kFormatOgg, kFormatUnknown };
 OutputFormat FormatForPath(const std::string& path);
 

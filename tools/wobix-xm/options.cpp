@@ -102,11 +102,6 @@ std::string FormatTime(double seconds) {
     return text;
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string ReplaceExtension(const std::string& path, const std::string& extension) {
     const size_t nameStart = path.size() - BaseName(path).size();
     const size_t dot = path.find_last_of('.');

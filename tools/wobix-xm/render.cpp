@@ -45,7 +45,7 @@
 
 static const double kLongestSongSeconds = 3600.0;         // a song with no end found stops here
 static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;   // what a WAV header can describe
-static const size_t kWriteBufferBytes = size_t(1) << 20;  // output goes out in blocks of 1 MiB
+static const size_t kWriteBufferBytes = size_t(1) << 16;  // output goes out in blocks of 64 KiB
 #if WOBIX_XM_SNDFILE
 static const char kSndfileLibrary[] = "libsndfile.so.1";  // the FLAC and OGG encoder
 #endif
@@ -113,7 +113,7 @@ static bool SameFile(const std::string& a, const std::string& b) {
 #endif
 }
 
-// Where the sound goes: a WAV through a 1 MiB buffer (a file or standard
+// Where the sound goes: a WAV through a 64 KiB buffer (a file or standard
 // output), or a libsndfile encoder.
 struct Sink {
     std::string target;     // the name the user sees ("-": standard output)
@@ -186,7 +186,7 @@ static bool SinkWrite(Sink* sink, const int16_t* frames, int64_t frameCount) {
     }
 #endif
     // Written out before it would outgrow the buffer: the buffer is never
-    // reallocated (and its 1 MiB never moved).
+    // reallocated (and its 64 KiB never moved).
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frames);
     const size_t size = size_t(frameCount) * 4;
     if (sink->buffer.size() + size > kWriteBufferBytes && !SinkFlush(sink)) return false;
