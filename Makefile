@@ -59,7 +59,6 @@ web-deps:
 # build-web/wobix.html through CMake with emscripten's toolchain (cmake/web.cmake).
 web: web-deps
 	@scripts/build-web
-	@maker/build.sh
 
 # dist/: the Debian package, the Windows zip, the pages, the video and
 # SHA256SUMS, all of the version in VERSION (docs/release.md).

@@ -4,10 +4,7 @@
 set -euo pipefail
 root="@CMAKE_SOURCE_DIR@"
 maker=$root/build-web/maker.html
-if [ ! -f "$maker" ]; then
-  [ -f "$root/build-web/wobix.html" ] || "$root/scripts/build-web" >/dev/null
-  "$root/maker/build.sh" "$root/build-web" >/dev/null
-fi
+[ -f "$maker" ] || "$root/scripts/build-web" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 convert -size 2000x1500 -seed 7 plasma:fractal -resize 8000x6000! -quality 90 "$work/photo-48mp.jpg"

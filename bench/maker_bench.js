@@ -42,7 +42,20 @@ async function previewed(page) {
     await page.waitForFunction(() => window.maker && window.maker.ready, kWait);
     const usable = Date.now() - opened;
     await previewed(page);
-    console.log(`time to usable: ${usable} ms (at most 2 s); to the preview's first frames: ${Date.now() - opened} ms`);
+    console.log(`time to usable: ${usable} ms (at most 2 s); to the preview's first frames: ${Date.now() - opened} ms ` +
+                '(the first page of a browser just started)');
+    {
+      // Opened again in another tab: the browser already running, as when a
+      // person opens the file in the browser they use.
+      const again = await browser.newPage();
+      const start = Date.now();
+      await again.goto(url.pathToFileURL(makerPath).href, { waitUntil: 'domcontentloaded' });
+      await again.waitForFunction(() => window.maker && window.maker.ready, kWait);
+      const ready = Date.now() - start;
+      await previewed(again);
+      console.log(`time to usable, opened again: ${ready} ms; to the preview's first frames: ${Date.now() - start} ms`);
+      await again.close();
+    }
 
     const shown = [];
     for (const line of ['Happy birthday!', 'Happy birthday, Mia!', 'Happy birthday, Mia! 🎂']) {
@@ -52,7 +65,8 @@ async function previewed(page) {
         lines.dispatchEvent(new Event('input', { bubbles: true }));
       }, line);
       await previewed(page);
-      shown.push(Math.round(await page.evaluate(() => window.maker.previewMilliseconds)));
+      shown.push(await page.evaluate(() => `${Math.round(window.maker.previewMilliseconds)} ` +
+                                            `(page ${Math.round(window.maker.pageMilliseconds)})`));
     }
     console.log(`change to preview (a line typed): ${shown.join(', ')} ms (within a second)`);
 

@@ -107,20 +107,15 @@ export function decodeBlockBytes(block) {
   return entries;
 }
 
+// Base64 by the platform's btoa, a chunk at a time (a multiple of three bytes,
+// so only the last chunk pads): a character at a time took a tenth of a
+// second per megabyte.
 function toBase64(bytes) {
-  let text = '';
+  const kChunk = 3 * 8192;
   const parts = [];
-  for (let i = 0; i < bytes.length; i += 3) {
-    const group = (bytes[i] << 16) | ((bytes[i + 1] ?? 0) << 8) | (bytes[i + 2] ?? 0);
-    text += kAlphabet[(group >> 18) & 63] + kAlphabet[(group >> 12) & 63] +
-      (i + 1 < bytes.length ? kAlphabet[(group >> 6) & 63] : '=') +
-      (i + 2 < bytes.length ? kAlphabet[group & 63] : '=');
-    if (text.length >= 65536) {
-      parts.push(text);
-      text = '';
-    }
+  for (let i = 0; i < bytes.length; i += kChunk) {
+    parts.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + kChunk))));
   }
-  parts.push(text);
   return parts.join('');
 }
 

@@ -47,6 +47,10 @@ int LineForStrip(int slot, int lineCount) {
     return lineCount > 0 ? ClampSlot(slot, kStripCount) % lineCount : 0;
 }
 
+int StripLineLeft(int slot, int width64) {
+    return kStripMargin + (StripLineRoom(slot) * 64 - width64) / 128;
+}
+
 bool CheckStripLine(int slot, double width, std::string* error) {
     const int room = StripLineRoom(slot);
     if (width <= room) return true;
@@ -57,6 +61,16 @@ bool CheckStripLine(int slot, double width, std::string* error) {
 }
 
 // Public functions: photos ----------------------------------------------------------
+
+bool PictureTooLarge(int width, int height) {
+    return width > kLargestPictureSide || height > kLargestPictureSide ||
+           double(width) * double(height) > kLargestPicturePixels;
+}
+
+std::string PictureLimit() {
+    return "at most " + std::to_string(kLargestPictureSide) + " on a side and " +
+           std::to_string(int(kLargestPicturePixels / 1e6)) + " megapixels are taken";
+}
 
 int PhotoForSlot(int slot, int photoCount) {
     return photoCount > 0 ? ClampSlot(slot, kPhotoCount) % photoCount : 0;

@@ -25,6 +25,8 @@ enum : int {
     kStripShownColumns = 4999,  // the demo never shows column 4999
     kStripMargin = 60,          // blank columns kept at each end of a strip's room
     kMaxLines = 10,             // a greeting has 1 to 10 lines, one per strip, repeated
+    kStripBaseline = 46,        // the lettering's baseline, in rows from the strip's top
+    kLetterHeight = 56,         // the first font's ascender to descender, in pixels
 };
 // The resource id of each strip slot, in scroll order (slot 0 scrolls in first).
 extern const int kStripSlotResource[kStripCount];
@@ -38,6 +40,10 @@ int StripLineRoom(int slot);
 // The line (0-based) a strip slot shows when the greeting has lineCount lines
 // (1..10): the lines repeat from the first to fill the ten strips.
 int LineForStrip(int slot, int lineCount);
+// The column a line width64 / 64 pixels wide starts at in slot 0..9: centred
+// in the slot's room, on a whole pixel (so every strip of the same text looks
+// the same).
+int StripLineLeft(int slot, int width64);
 // True when a line width pixels wide fits slot 0..9; else false with
 // "it is W px wide, but its strip has room for R px" (W rounded up).
 bool CheckStripLine(int slot, double width, std::string* error);
@@ -73,6 +79,21 @@ CropRect PhotoSlotCrop(int sourceWidth, int sourceHeight, int slot, double shift
 // stays within what CoverCrop can use.
 void DragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, double dragY, double* shiftX,
                     double* shiftY);
+
+// Whole pictures -------------------------------------------------------------------
+enum : int {
+    kBackgroundWidth = 800,
+    kBackgroundHeight = 600,
+    kLargestPictureSide = 50000,  // the largest picture taken, on either side
+};
+// ... and in pixels: a sane limit well above any camera (a header claiming
+// more would only make a run crawl through gigabytes).
+inline constexpr double kLargestPicturePixels = 300e6;
+// True when a width x height picture is larger than a greeting takes.
+bool PictureTooLarge(int width, int height);
+// What is taken, for the sentence about one too large: "at most 50000 on a
+// side and 300 megapixels are taken".
+std::string PictureLimit();
 
 // The tune --------------------------------------------------------------------------
 struct TuneCheck {

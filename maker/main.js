@@ -26,6 +26,7 @@ const maker = {
   changedAt: 0,            // performance.now() of the last change
   shownChange: 0,          // the last change the preview shows
   previewMilliseconds: 0,  // from that change to the preview's first frames with it
+  pageMilliseconds: 0,     // of which making the page with the new data
   decodeMilliseconds: 0,   // the last picked pictures, decoded and shrunk
   saveMilliseconds: 0,
   saved: 0,
@@ -38,6 +39,7 @@ let greeting = null;
 let preview = null;
 let refreshTimer = null;
 let videoWorking = false;  // a video is being made: the preview rests
+let untouched = true;  // nothing changed yet: the preview is the carried page itself
 
 function alertAt(id, text) {
   $(id).textContent = text || '';
@@ -54,7 +56,9 @@ async function refresh() {
   const changedAt = maker.changedAt;
   const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
-  const html = await greetingPage(carried, entries(greeting), titleNow());
+  const started = performance.now();
+  const html = untouched ? carried : await greetingPage(carried, entries(greeting), titleNow());
+  maker.pageMilliseconds = performance.now() - started;
   if (change !== maker.changes) return;  // a newer change follows
   if (videoWorking) return;  // a video started meanwhile
   const shown = await preview.show(html);
@@ -65,7 +69,15 @@ async function refresh() {
   }
 }
 
-function changed() {
+// The greeting as it was, shown again after the preview was stopped for
+// work that then failed (no change).
+function reshow() {
+  if (refreshTimer === null) refreshTimer = setTimeout(refresh, 0);
+}
+
+// A change to show; touched false: the same greeting shown again.
+function changed(touched = true) {
+  if (touched) untouched = false;
   maker.changes++;
   maker.changedAt = performance.now();
   if (refreshTimer !== null) clearTimeout(refreshTimer);
@@ -83,7 +95,7 @@ function showPhotos() {
     canvas.height = Math.round(128 * rules.photoShownHeight(index) / rules.photoSize());
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', `${picture.name} as it shows; drag to move it`);
-    let part = drawSlot(canvas, picture, index);
+    drawSlot(canvas, picture, index);
     let from = null;
     canvas.addEventListener('pointerdown', (event) => {
       canvas.setPointerCapture(event.pointerId);
@@ -92,10 +104,10 @@ function showPhotos() {
     canvas.addEventListener('pointermove', (event) => {
       if (!from) return;
       const scale = canvas.width / canvas.getBoundingClientRect().width;
-      picture.shift = dragShift(picture, part, canvas.width, (event.clientX - from.x) * scale,
+      picture.shift = dragShift(picture, index, canvas.width, (event.clientX - from.x) * scale,
                                 (event.clientY - from.y) * scale);
       from = { x: event.clientX, y: event.clientY };
-      part = drawSlot(canvas, picture, index);
+      drawSlot(canvas, picture, index);
     });
     const finish = () => {
       if (!from) return;
@@ -139,12 +151,14 @@ async function addPhotos(files) {
   }
   const pictures = [];
   const started = performance.now();
+  preview.stop();  // the decoding gets the page's thread to itself
   try {
     for (const file of files) pictures.push(await decodePicture(file, kPhotoKeep));
     maker.decodeMilliseconds = performance.now() - started;
   } catch (error) {
     for (const picture of pictures) picture.bitmap.close();
     alertAt('photos-alert', error.message);
+    reshow();
     return;
   }
   alertAt('photos-alert', '');
@@ -156,10 +170,12 @@ async function addPhotos(files) {
 // Background -----------------------------------------------------------------------
 async function setBackground(file) {
   let picture;
+  preview.stop();
   try {
     picture = await decodePicture(file, kBackgroundKeep);
   } catch (error) {
     alertAt('background-alert', error.message);
+    reshow();
     return;
   }
   alertAt('background-alert', '');
@@ -312,7 +328,7 @@ function wire() {
     onWork: (working) => {
       videoWorking = working;
       if (working) {
-        $('preview').srcdoc = '';
+        preview.stop();
         $('preview-status').textContent = 'The preview rests while the video is made.';
       } else {
         changed();
@@ -332,7 +348,7 @@ function wire() {
     const restart = () => {
       window.removeEventListener('pointerdown', restart, true);
       window.removeEventListener('keydown', restart, true);
-      if (refreshTimer === null) changed();
+      if (refreshTimer === null) changed(false);
     };
     window.addEventListener('pointerdown', restart, true);
     window.addEventListener('keydown', restart, true);
@@ -341,20 +357,21 @@ function wire() {
 
 async function main() {
   try {
-    await rules.loadRules();
     carried = await carriedPage();
-    builtIn = await pageEntries(carried);
+    preview = createPreview($('preview'));
+    [, builtIn] = await Promise.all([rules.loadRules(), pageEntries(carried)]);
   } catch (error) {
     $('preview-status').textContent = `The maker cannot start: ${error.message}`;
     return;
   }
   greeting = newGreeting(builtIn);
-  preview = createPreview($('preview'));
   $('title').placeholder = baseTitle(greeting) || rules.defaultTitle();
   wire();
   maker.ready = true;
   document.body.dataset.ready = 'true';
-  changed();
+  // The built-in greeting starts once the controls work (it shares the
+  // page's thread: started first, it held the controls back by a third).
+  changed(false);
 }
 
 main();

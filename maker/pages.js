@@ -13,14 +13,9 @@ import { decodeDataBlock, encodeDataBlock, kDataBlockMaxBytes, pageDataText, rep
 // The largest page the maker opens (greeting_data.h: kPageMaxBytes).
 const kPageMaxBytes = 64 * 1024 * 1024;
 
-// The carried page: gzip-compressed, base64, in the maker's element #maker-page.
+// The carried page (the maker's script global wobixGreetingPage).
 export async function carriedPage() {
-  const text = document.getElementById('maker-page').textContent.trim();
-  const binary = atob(text);
-  const packed = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
-  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new TextDecoder().decode(await new Response(stream).arrayBuffer());
+  return window.wobixGreetingPage;
 }
 
 // The resources the carried page holds: the built-in greeting.

@@ -1,24 +1,25 @@
 // pictures: a person's photos and background as the greeting's files. The
 // browser decodes (any format it knows, turned upright by the EXIF
-// orientation) and shrinks at once, so a 48-megapixel photo is not kept at
-// full size; the slot's crop comes from the rules, and the scaled crop
+// orientation; a large JPEG at a fraction of its size as it decodes) and
+// shrinks at once, so a 48-megapixel photo is not kept at full size; the slot's crop comes from the rules, and the scaled crop
 // becomes the TGA make-greeting would write.
 //
 //   const picture = await decodePicture(file, keep);  // throws Error(sentence)
 //   photoTga(picture, slot)  /  backgroundTga(picture)
 //
 // A picture is {name, bitmap, width, height, shift: {x, y}}; shift moves the
-// crop within the picture (-1..1 each way, 0 centred), set by dragging.
+// crop within the picture (in its pixels, 0 centred), set by dragging.
 
 import * as rules from './rules.js';
 
-// What kind of picture the file's first bytes say it is: 'heic', 'picture' or null.
+// What kind of picture the file's first bytes say it is: 'heic', 'jpeg', 'picture' or null.
 async function pictureKind(file) {
   const head = new Uint8Array(await file.slice(0, 16).arrayBuffer());
   const text = String.fromCharCode(...head);
   if (text.slice(4, 8) === 'ftyp') return /^(heic|heix|hevc|heim|heis|mif1|msf1)$/.test(text.slice(8, 12)) ? 'heic' : 'picture';
   const starts = (...bytes) => bytes.every((value, i) => head[i] === value);
-  if (starts(0xFF, 0xD8, 0xFF) || starts(0x89, 0x50, 0x4E, 0x47) || text.startsWith('GIF8') || text.startsWith('BM') ||
+  if (starts(0xFF, 0xD8, 0xFF)) return 'jpeg';
+  if (starts(0x89, 0x50, 0x4E, 0x47) || text.startsWith('GIF8') || text.startsWith('BM') ||
       (text.startsWith('RIFF') && text.slice(8, 12) === 'WEBP') || starts(0x00, 0x00, 0x01, 0x00)) {
     return 'picture';
   }
@@ -34,16 +35,64 @@ async function undecodable(file) {
     return `${file.name}: the file cannot be read.`;
   }
   if (kind === 'heic') return `${file.name}: this browser cannot decode HEIC pictures; save it as JPEG first.`;
-  if (kind === 'picture') return `${file.name}: the picture is damaged or in a form this browser cannot decode.`;
+  if (kind === 'picture' || kind === 'jpeg') return `${file.name}: the picture is damaged or in a form this browser cannot decode.`;
   return `${file.name}: not a picture (JPEG, PNG, WebP, GIF or AVIF).`;
+}
+
+// The picture's size upright (EXIF orientation applied), read without
+// decoding its pixels; null when the browser cannot read it.
+async function uprightSize(file) {
+  const image = new Image();
+  const address = URL.createObjectURL(file);
+  try {
+    image.src = address;
+    await new Promise((resolve, reject) => {
+      image.onload = resolve;
+      image.onerror = reject;
+    });
+    return { width: image.naturalWidth, height: image.naturalHeight };
+  } catch (error) {
+    return null;
+  } finally {
+    URL.revokeObjectURL(address);
+  }
+}
+
+// A JPEG decoded at a fraction of its size (the decoder's eighths, at least
+// scale), upright; null where the browser cannot. Decoding a 48-megapixel
+// photo at an eighth takes a fifth of the time of decoding it whole.
+async function decodeJpegScaled(file, size, scale) {
+  if (typeof ImageDecoder === 'undefined') return null;
+  let decoder = null, frame = null;
+  try {
+    if (!(await ImageDecoder.isTypeSupported('image/jpeg'))) return null;
+    // The decoder rounds the scale down to an eighth and may compare either
+    // side: asking an eighth more on both sides keeps at least scale.
+    const side = Math.ceil(Math.max(size.width, size.height) * Math.min(1, scale + 1 / 8));
+    decoder = new ImageDecoder({ data: file.stream(), type: 'image/jpeg', desiredWidth: side, desiredHeight: side });
+    frame = (await decoder.decode()).image;
+    return await createImageBitmap(frame);  // turned as the frame says (its EXIF orientation)
+  } catch (error) {
+    return null;
+  } finally {
+    if (frame) frame.close();
+    if (decoder) decoder.close();
+  }
 }
 
 // Decodes the file upright and shrinks it until its shorter side is keep
 // pixels (never enlarged). Throws an Error with one sentence.
 export async function decodePicture(file, keep) {
-  let full;
+  const size = await uprightSize(file);
+  if (size && rules.pictureTooLarge(size.width, size.height)) {
+    throw new Error(`${file.name}: the picture is ${size.width} x ${size.height} pixels; ${rules.pictureLimit()}.`);
+  }
+  let full = null;
+  if (size && keep / Math.min(size.width, size.height) <= 0.5 && (await pictureKind(file)) === 'jpeg') {
+    full = await decodeJpegScaled(file, size, keep / Math.min(size.width, size.height));
+  }
   try {
-    full = await createImageBitmap(file, { imageOrientation: 'from-image' });
+    if (!full) full = await createImageBitmap(file, { imageOrientation: 'from-image' });
   } catch (error) {
     throw new Error(await undecodable(file));
   }
@@ -103,14 +152,9 @@ export function drawSlot(canvas, picture, slot) {
   return part;
 }
 
-// The shift after dragging by (dx, dy) canvas pixels on a thumbnail of
-// canvasWidth showing part of the picture: the picture follows the pointer.
-export function dragShift(picture, part, canvasWidth, dx, dy) {
-  const scale = part.width / canvasWidth;  // picture pixels per canvas pixel
-  const roomX = (picture.width - part.width) / 2, roomY = (picture.height - part.height) / 2;
-  const clamp = (v) => Math.max(-1, Math.min(1, v));
-  return {
-    x: roomX > 0 ? clamp(picture.shift.x - (dx * scale) / roomX) : 0,
-    y: roomY > 0 ? clamp(picture.shift.y - (dy * scale) / roomY) : 0,
-  };
+// The picture's shift after dragging its thumbnail (canvasWidth wide, the
+// slot's shape) by (dx, dy) canvas pixels: the picture follows the pointer.
+export function dragShift(picture, slot, canvasWidth, dx, dy) {
+  const scale = rules.photoSize() / canvasWidth;  // slot pixels per canvas pixel
+  return rules.dragPhotoShift(picture.width, picture.height, slot, dx * scale, dy * scale, picture.shift);
 }

@@ -32,6 +32,13 @@ export function createPreview(frame) {
     poll();
   }
 
+  // Stops the greeting (it shares the page's thread with the maker's own
+  // work, such as decoding a large photo); the next show starts it again.
+  preview.stop = function () {
+    preview.generation++;
+    frame.srcdoc = '<!doctype html><html style="background:#000"></html>';
+  };
+
   preview.show = function (html) {
     preview.generation++;
     const generation = preview.generation;

@@ -1,6 +1,7 @@
 // The greeting's rules for the maker page, compiled to WebAssembly: the same
-// C++ make-greeting uses (strip rooms and their repeat, photo slots and their
-// shapes, the title rule, the TGA layouts, the demo's own module loader),
+// C++ make-greeting uses (greeting/greeting_rules.h: strip rooms and their
+// repeat, photo slots, their crops and drag, the tune check; the title rule;
+// the TGA layouts; songrender's song end for the tune's length),
 // exported to the page's JavaScript as plain C functions.
 //
 // Call order (maker/rules.js wraps it): any function at any time; a function
@@ -15,24 +16,39 @@
 #include <string>
 #include <vector>
 
-#include "greeting/greeting_data.h"  // the title rule
-#include "maker/slots.h"            // slots, rooms, the TGA layouts
-#include "module/song.h"            // LoadXm: the demo's loader decides which tunes play
-#include "stream/stream.h"          // the memory stream the loader reads from
+#include "greeting/greeting_data.h"   // kDefaultTitle, CheckTitle: the title rule
+#include "greeting/greeting_rules.h"  // the greeting's rules and sizes
+#include "greeting/greeting_tga.h"    // the TGA layouts
+#include "mixer/mixer.h"              // the offline device the length is found on
+#include "module/song.h"              // LoadXm: the song whose length is found
+#include "songrender/songrender.h"    // FindSongEnd: the song's natural end, as wobix-xm finds it
+#include "stream/stream.h"            // the memory stream the loader reads from
 
-// The largest picture make-greeting takes: its side and its pixel count.
-enum : int { kLargestSide = 50000 };
-static const double kLargestPixels = 300e6;
+// The longest a tune's length is looked for (wobix-xm's limit).
+static const double kLongestSongSeconds = 30 * 60;
+static const int32_t kLengthRate = 22050;
 
 static struct {
-    std::string text;                // the last string handed out
-    std::vector<uint8_t> bytes;      // the last file handed out
-    std::vector<uint8_t> tune;       // the bytes the loader reads while it runs
-    std::string tuneTitle;           // the last checked tune's name
-    std::string tuneWarning;         // where it is cut short, "" when whole
+    std::string text;            // the last string handed out
+    std::vector<uint8_t> bytes;  // the last file handed out
+    std::vector<uint8_t> tune;   // the bytes the loader reads while it runs
+    std::string tuneTitle;       // the last checked tune's name
+    std::string tuneWarning;     // where it is cut short, "" when whole
     int tuneChannels = 0;
     int tuneOrders = 0;
+    double tuneSeconds = -1;  // once through, as wobix-xm render plays it; -1 unknown
 } state;
+
+// Seconds until the song starts over, as wobix-xm finds a song's end; -1
+// when none is found within the limit.
+static double SongSeconds(Song* song) {
+    UseMixingThread(false);
+    bool gaveUp = false;
+    const int64_t end =
+        FindSongEnd(song, kLengthRate, int64_t(kLongestSongSeconds * kLengthRate), 0, SongStart{-1, 0, 0}, &gaveUp);
+    CloseOutput();
+    return end < 0 || gaveUp ? -1 : double(end) / kLengthRate;
+}
 
 static const char* Hand(const std::string& text) {
     state.text = text;
@@ -41,24 +57,41 @@ static const char* Hand(const std::string& text) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* MakerDefaultTitle() { return kDefaultTitle; }
+EMSCRIPTEN_KEEPALIVE const char* MakerDefaultTitle() {
+    return kDefaultTitle;
+}
 
 // ---- lettering
-EMSCRIPTEN_KEEPALIVE int MakerStripCount() { return kStripCount; }
-EMSCRIPTEN_KEEPALIVE int MakerStripWidth() { return kStripWidth; }
-EMSCRIPTEN_KEEPALIVE int MakerStripHeight() { return kStripHeight; }
-EMSCRIPTEN_KEEPALIVE int MakerStripBaseline() { return kStripBaseline; }
-EMSCRIPTEN_KEEPALIVE int MakerLetterHeight() { return kLetterHeight; }
-EMSCRIPTEN_KEEPALIVE int MakerStripResource(int slot) { return kStripSlotResource[slot % kStripCount]; }
+EMSCRIPTEN_KEEPALIVE int MakerStripCount() {
+    return kStripCount;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripWidth() {
+    return kStripWidth;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripHeight() {
+    return kStripHeight;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripBaseline() {
+    return kStripBaseline;
+}
+EMSCRIPTEN_KEEPALIVE int MakerLetterHeight() {
+    return kLetterHeight;
+}
+EMSCRIPTEN_KEEPALIVE int MakerStripResource(int slot) {
+    return kStripSlotResource[slot % kStripCount];
+}
 // The columns a line may take in the strip (its room less the margins) and
 // where that room starts.
-EMSCRIPTEN_KEEPALIVE int MakerStripRoom(int slot) { return StripRoom(slot % kStripCount) - 2 * kStripMargin; }
+EMSCRIPTEN_KEEPALIVE int MakerStripRoom(int slot) {
+    return StripLineRoom(slot % kStripCount);
+}
 EMSCRIPTEN_KEEPALIVE int MakerStripLeft(int slot, int width) {
-    const int room = MakerStripRoom(slot);
-    return kStripMargin + (room - width) / 2;
+    return StripLineLeft(slot % kStripCount, width * 64);
 }
 // Fewer lines than strips repeat from the first.
-EMSCRIPTEN_KEEPALIVE int MakerLineOfStrip(int slot, int lineCount) { return lineCount > 0 ? slot % lineCount : -1; }
+EMSCRIPTEN_KEEPALIVE int MakerLineOfStrip(int slot, int lineCount) {
+    return lineCount > 0 ? LineForStrip(slot % kStripCount, lineCount) : -1;
+}
 // The strip's TGA from its coverage bytes (row 0 at the top).
 EMSCRIPTEN_KEEPALIVE const uint8_t* MakerStripTga(const uint8_t* coverage, int slot) {
     std::vector<uint8_t> grey(coverage, coverage + size_t(kStripWidth) * kStripHeight);
@@ -66,40 +99,54 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* MakerStripTga(const uint8_t* coverage, int s
     state.bytes = GreyTga(grey, kStripWidth, kStripHeight, id == 131);
     return state.bytes.data();
 }
-EMSCRIPTEN_KEEPALIVE int MakerBytesSize() { return int(state.bytes.size()); }
+EMSCRIPTEN_KEEPALIVE int MakerBytesSize() {
+    return int(state.bytes.size());
+}
 
 // ---- pictures
-EMSCRIPTEN_KEEPALIVE int MakerPhotoCount() { return kPhotoCount; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoSize() { return kPhotoSize; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoResource(int slot) { return kPhotoSlotResource[slot % kPhotoCount]; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoShownHeight(int slot) { return kPhotoSlotDrawnHeight[slot % kPhotoCount]; }
-EMSCRIPTEN_KEEPALIVE int MakerPhotoOfSlot(int slot, int photoCount) { return photoCount > 0 ? slot % photoCount : -1; }
-EMSCRIPTEN_KEEPALIVE int MakerBackgroundWidth() { return kBackgroundWidth; }
-EMSCRIPTEN_KEEPALIVE int MakerBackgroundHeight() { return kBackgroundHeight; }
+EMSCRIPTEN_KEEPALIVE int MakerPhotoCount() {
+    return kPhotoCount;
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoSize() {
+    return kPhotoSize;
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoResource(int slot) {
+    return kPhotoSlotResource[slot % kPhotoCount];
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoShownHeight(int slot) {
+    return kPhotoSlotDrawnHeight[slot % kPhotoCount];
+}
+EMSCRIPTEN_KEEPALIVE int MakerPhotoOfSlot(int slot, int photoCount) {
+    return photoCount > 0 ? PhotoForSlot(slot % kPhotoCount, photoCount) : -1;
+}
+EMSCRIPTEN_KEEPALIVE int MakerBackgroundWidth() {
+    return kBackgroundWidth;
+}
+EMSCRIPTEN_KEEPALIVE int MakerBackgroundHeight() {
+    return kBackgroundHeight;
+}
 EMSCRIPTEN_KEEPALIVE int MakerPictureTooLarge(int width, int height) {
-    return width > kLargestSide || height > kLargestSide || double(width) * double(height) > kLargestPixels;
+    return PictureTooLarge(width, height);
 }
 EMSCRIPTEN_KEEPALIVE const char* MakerPictureLimit() {
-    return Hand("at most " + std::to_string(kLargestSide) + " on a side and 300 megapixels are taken");
+    return Hand(PictureLimit());
 }
-// The part of a width x height picture a slot of width x shownHeight shows:
-// the largest rectangle of that shape, centred, then moved by (shiftX,
-// shiftY), each -1..1 of the room it has that way. Writes left, top, width,
-// height into out[0..3].
+// The part of a sourceWidth x sourceHeight picture a place of width x
+// shownHeight shows: the largest rectangle of that shape, centred, then moved
+// by (shiftX, shiftY) source pixels. Writes left, top, width, height to out.
 EMSCRIPTEN_KEEPALIVE void MakerCrop(int sourceWidth, int sourceHeight, int width, int shownHeight, double shiftX,
                                     double shiftY, double* out) {
-    const double wanted = double(width) / shownHeight;
-    double cropWidth = sourceWidth, cropHeight = sourceHeight;
-    if (cropWidth / cropHeight > wanted)
-        cropWidth = cropHeight * wanted;
-    else
-        cropHeight = cropWidth / wanted;
-    const double clampX = shiftX < -1 ? -1 : shiftX > 1 ? 1 : shiftX;
-    const double clampY = shiftY < -1 ? -1 : shiftY > 1 ? 1 : shiftY;
-    out[0] = (sourceWidth - cropWidth) / 2 * (1 + clampX);
-    out[1] = (sourceHeight - cropHeight) / 2 * (1 + clampY);
-    out[2] = cropWidth;
-    out[3] = cropHeight;
+    const CropRect crop = CoverCrop(sourceWidth, sourceHeight, width, shownHeight, shiftX, shiftY);
+    out[0] = crop.left;
+    out[1] = crop.top;
+    out[2] = crop.width;
+    out[3] = crop.height;
+}
+// The shift (x, y in place) after the photo in slot is dragged by (dragX,
+// dragY) pixels of the slot as drawn.
+EMSCRIPTEN_KEEPALIVE void MakerDragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, double dragY,
+                                              double* shift) {
+    DragPhotoShift(sourceWidth, sourceHeight, slot % kPhotoCount, dragX, dragY, &shift[0], &shift[1]);
 }
 // A true-colour TGA from RGBA pixels (row 0 at the top; alpha ignored).
 EMSCRIPTEN_KEEPALIVE const uint8_t* MakerPictureTga(const uint8_t* rgba, int width, int height) {
@@ -118,38 +165,49 @@ EMSCRIPTEN_KEEPALIVE const char* MakerCheckTitle(const char* title) {
 }
 
 // ---- tune
-// Runs the demo's loader over the bytes (copied in): 1 when it plays them
+// The greeting's tune check over the bytes: 1 when the demo plays them
 // (MakerTuneWarning then says where a cut module ends), 0 with MakerTuneError.
 EMSCRIPTEN_KEEPALIVE int MakerCheckTune(const uint8_t* bytes, int size) {
-    state.tune.assign(bytes, bytes + size);
     state.tuneTitle.clear();
     state.tuneWarning.clear();
+    state.tuneSeconds = -1;
+    TuneCheck info{};
+    if (!CheckTune(bytes, size_t(size), &info, &state.text)) return 0;
+    state.tuneTitle = info.name;
+    state.tuneWarning = info.warning;
+    state.tuneChannels = info.channelCount;
+    state.tuneOrders = info.orderCount;
+    // Its length: the song loaded once more and ticked to its end.
+    state.tune.assign(bytes, bytes + size);
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
     MemoryAttach(state.tune.data(), int32_t(state.tune.size()));
-    Stream* stream = StreamOpen("tune");
-    if (!stream) {
-        state.text = "it cannot be read";
-        return 0;
+    if (Stream* stream = StreamOpen("tune")) {
+        Song* song = new Song{};
+        const bool loaded = LoadXm(song, stream);
+        StreamClose(stream);
+        if (loaded) state.tuneSeconds = SongSeconds(song);
+        ReleaseSong(song);
     }
-    Song* song = new Song{};
-    const bool loaded = LoadXm(song, stream);
-    StreamClose(stream);
-    if (loaded) {
-        state.tuneTitle = song->name;
-        state.tuneWarning = LoadXmWarning();
-        state.tuneChannels = song->channelCount;
-        state.tuneOrders = song->songLength;
-    } else {
-        state.text = std::string("the module loader refuses it: ") + LoadXmFailure();
-    }
-    ReleaseSong(song);
     state.tune.clear();
-    return loaded ? 1 : 0;
+    return 1;
 }
-EMSCRIPTEN_KEEPALIVE const char* MakerTuneError() { return state.text.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* MakerTuneTitle() { return Hand(state.tuneTitle); }
-EMSCRIPTEN_KEEPALIVE const char* MakerTuneWarning() { return Hand(state.tuneWarning); }
-EMSCRIPTEN_KEEPALIVE int MakerTuneChannels() { return state.tuneChannels; }
-EMSCRIPTEN_KEEPALIVE int MakerTuneOrders() { return state.tuneOrders; }
+EMSCRIPTEN_KEEPALIVE const char* MakerTuneError() {
+    return state.text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* MakerTuneTitle() {
+    return Hand(state.tuneTitle);
+}
+EMSCRIPTEN_KEEPALIVE const char* MakerTuneWarning() {
+    return Hand(state.tuneWarning);
+}
+EMSCRIPTEN_KEEPALIVE int MakerTuneChannels() {
+    return state.tuneChannels;
+}
+EMSCRIPTEN_KEEPALIVE int MakerTuneOrders() {
+    return state.tuneOrders;
+}
+EMSCRIPTEN_KEEPALIVE double MakerTuneSeconds() {
+    return state.tuneSeconds;
+}
 
 }  // extern "C"

@@ -12,8 +12,9 @@
 let program = null;
 
 export async function loadRules() {
-  // createMakerRules: the emscripten program's factory, a classic script of the page.
-  program = await createMakerRules();  // eslint-disable-line no-undef
+  // Started by the page as soon as the program's script was read (else here):
+  // createMakerRules is the emscripten program's factory, a classic script of the page.
+  program = await (window.wobixMakerRules || createMakerRules());  // eslint-disable-line no-undef
 }
 
 // Calls fn with a copy of bytes in the program's memory.
@@ -75,13 +76,25 @@ export const backgroundHeight = () => program._MakerBackgroundHeight();
 export const pictureTooLarge = (width, height) => program._MakerPictureTooLarge(width, height) !== 0;
 export const pictureLimit = () => program.UTF8ToString(program._MakerPictureLimit());
 // The part {left, top, width, height} of a sourceWidth x sourceHeight picture
-// a slot of width x shownHeight shows, moved by shift {x, y} (each -1..1).
+// a place of width x shownHeight shows, moved by shift {x, y} (source pixels).
 export function crop(sourceWidth, sourceHeight, width, shownHeight, shift) {
   const at = program._malloc(32);
   try {
     program._MakerCrop(sourceWidth, sourceHeight, width, shownHeight, shift.x, shift.y, at);
     const out = program.HEAPF64.subarray(at / 8, at / 8 + 4);
     return { left: out[0], top: out[1], width: out[2], height: out[3] };
+  } finally {
+    program._free(at);
+  }
+}
+// The shift {x, y} after the photo in slot is dragged by (dragX, dragY)
+// pixels of the slot as drawn (photoSize wide).
+export function dragPhotoShift(sourceWidth, sourceHeight, slot, dragX, dragY, shift) {
+  const at = program._malloc(16);
+  try {
+    program.HEAPF64.set([shift.x, shift.y], at / 8);
+    program._MakerDragPhotoShift(sourceWidth, sourceHeight, slot, dragX, dragY, at);
+    return { x: program.HEAPF64[at / 8], y: program.HEAPF64[at / 8 + 1] };
   } finally {
     program._free(at);
   }
@@ -98,7 +111,7 @@ export function checkTitle(title) {
 }
 
 // What the demo's loader makes of the bytes: {ok, error} or {ok, title,
-// warning (where a cut module ends, '' when whole), channels, orders}.
+// warning (where a cut module ends, '' when whole), channels, orders, seconds}.
 export function checkTune(bytes) {
   const ok = withBytes(bytes, (at) => program._MakerCheckTune(at, bytes.length)) !== 0;
   if (!ok) return { ok, error: program.UTF8ToString(program._MakerTuneError()) };
@@ -108,5 +121,6 @@ export function checkTune(bytes) {
     warning: program.UTF8ToString(program._MakerTuneWarning()),
     channels: program._MakerTuneChannels(),
     orders: program._MakerTuneOrders(),
+    seconds: program._MakerTuneSeconds(),  // once through; -1 when it does not end
   };
 }

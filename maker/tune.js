@@ -27,6 +27,8 @@ export async function readTune(file) {
 // What the maker says about a tune: its title and size, and a cut module's warning.
 export function describeTune(tune) {
   const title = tune.title.trim() !== '' ? `"${tune.title.trim()}"` : tune.name;
-  const text = `${title}: ${tune.channels} channels, ${tune.orders} positions in its order list.`;
+  const length = tune.seconds < 0 ? 'plays on without end'
+    : `${Math.floor(tune.seconds / 60)}:${String(Math.floor(tune.seconds % 60)).padStart(2, '0')} long`;
+  const text = `${title}: ${length}, ${tune.channels} channels.`;
   return tune.warning ? `${text} It is cut short in ${tune.warning}; it plays as far as it goes.` : text;
 }

@@ -12,8 +12,10 @@
 #   function with it.
 # - Tools share libraries, not each other's files: no file under tools/A
 #   includes a file of tools/B, and no CMake file of tools/A compiles one.
+#   The maker page (maker/) is a tool too.
 set -euo pipefail
 cd "${1:?usage: layering_check.sh SOURCE_DIR}"
+tools=(tools/*/ maker/)  # each a tool: tools/A/, and the maker page
 folders=(app assets scene music stream module engine mixer songrender greeting offscreen video xmwrite tools)
 findings=0
 
@@ -73,29 +75,31 @@ done < <(grep -rnE "(CMAKE_SOURCE_DIR\}|\.\./)/?($project_folders)/|\bwobix_($pr
 while IFS=: read -r file line text; do
   tool=${file#tools/}
   tool=${tool%%/*}
+  home=tools/$tool && [[ $file == tools/* ]] || home=$tool
   [[ $text =~ \"([^\"]*)\" ]] || continue
   path=$(IncludedPath "$file" "${BASH_REMATCH[1]}")
   if [[ $path == tools/*/* ]]; then
     other=${path#tools/}
     other=${other%%/*}
     if [ "$other" != "$tool" ]; then
-      Report "$file" "$line" "includes $path: tools/$tool must not use a file of tools/$other (share a library below them)"
+      Report "$file" "$line" "includes $path: $home must not use a file of tools/$other (share a library below them)"
     fi
   fi
-done < <(grep -rnE '^\s*#\s*include\s*"(tools/|\.\./)' --include='*.cpp' --include='*.h' --include='*.inc' tools/*/ || true)
+done < <(grep -rnE '^\s*#\s*include\s*"(tools/|\.\./)' --include='*.cpp' --include='*.h' --include='*.inc' "${tools[@]}" || true)
 
 # Sideways between tools: a CMake file of one tool naming a file of another
 # (comments aside).
 while IFS=: read -r file line text; do
   tool=${file#tools/}
   tool=${tool%%/*}
+  home=tools/$tool && [[ $file == tools/* ]] || home=$tool
   code=${text%%#*}
   for other in $(grep -oE '(tools/|\.\./)[A-Za-z0-9_.-]+/' <<<"$code" | sed -E 's#^(tools/|\.\./)##; s#/$##' | sort -u); do
     if [ "$other" != "$tool" ] && [ -d "tools/$other" ]; then
-      Report "$file" "$line" "compiles a file of tools/$other: tools/$tool must not (share a library below them)"
+      Report "$file" "$line" "compiles a file of tools/$other: $home must not (share a library below them)"
     fi
   done
-done < <(grep -rnE '(tools/|\.\./)' --include='CMakeLists.txt' --include='*.cmake' tools/*/ || true)
+done < <(grep -rnE '(tools/|\.\./)' --include='CMakeLists.txt' --include='*.cmake' "${tools[@]}" || true)
 
 if [ $findings -gt 0 ]; then
   echo "layering: $findings finding(s)"

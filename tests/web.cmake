@@ -35,17 +35,14 @@ if(EMCC_PROGRAM AND ESBUILD_PROGRAM AND CHROMIUM_PROGRAM AND NODE_PROGRAM AND EX
 endif()
 
 # The greeting maker page in headless Chromium, used as a person would
-# (tests/web/maker_test.js): maker_build assembles build/web/maker.html around
-# the page web_build made; maker_page drives it (about five minutes).
-if(TARGET wobix-frame-renderer AND TARGET wobix-xm AND TEST web_build)
-  add_test(NAME maker_build COMMAND ${CMAKE_SOURCE_DIR}/maker/build.sh ${CMAKE_BINARY_DIR}/web)
-  set_tests_properties(maker_build PROPERTIES FIXTURES_REQUIRED web_page_built FIXTURES_SETUP maker_page_built
-                       LABELS no-sanitizer TIMEOUT 600)
+# (tests/web/maker_test.js): web_build makes web/maker.html next to the
+# greeting page it carries; maker_page drives it (about five minutes).
+if(TEST web_build)
   add_test(NAME maker_page COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/maker_test.js
            ${CMAKE_BINARY_DIR}/web/maker.html $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm>
            ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/VERSION)
-  set_tests_properties(maker_page PROPERTIES FIXTURES_REQUIRED maker_page_built LABELS no-sanitizer TIMEOUT 900
-                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM})
+  set_tests_properties(maker_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
 
 # "Save video" in the maker in headless Chromium (tests/web/video_test.js):

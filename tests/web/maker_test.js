@@ -81,9 +81,10 @@ function makeFixtures() {
   const dir = path.join(folder, 'fixtures');
   fs.mkdirSync(dir);
   const at = (name) => path.join(dir, name);
-  // Upright: red above blue, 300 x 400; stored turned a quarter to the left
-  // (400 x 300) with the EXIF note "turn right" (orientation 6).
-  run('convert', ['-size', '300x200', 'xc:#e02020', '-size', '300x200', 'xc:#2040e0', '-append', '-rotate', '-90',
+  // Upright: red above blue, 1500 x 2000 (large enough that the maker
+  // decodes it at a fraction of its size); stored turned a quarter to the
+  // left (2000 x 1500) with the EXIF note "turn right" (orientation 6).
+  run('convert', ['-size', '1500x1000', 'xc:#e02020', '-size', '1500x1000', 'xc:#2040e0', '-append', '-rotate', '-90',
                   '-quality', '95', at('PXL_side.jpg')]);
   run('exiftool', ['-q', '-overwrite_original', '-Orientation=6', '-n', at('PXL_side.jpg')]);
   run('convert', ['-size', '320x240', 'xc:#20c020', at('green.png')]);
@@ -313,6 +314,15 @@ test('photos, lines, title and tune change the preview; Save gives a page named 
   await setText(page, 'Title', kTitle);
   await (await fileInput(page, 'Tune')).uploadFile(fixtures.at('own.xm'));
   await page.waitForFunction(() => /maker test tune/.test(document.getElementById('tune-info').textContent), kWait);
+  // Its title and length, once through as wobix-xm plays it.
+  const info = await page.$eval('#tune-info', (element) => element.textContent);
+  const length = /^"maker test tune": (\d+):(\d\d) long, 4 channels\.$/.exec(info);
+  assert.ok(length, info);
+  const wav = path.join(folder, 'own-once.wav');
+  run(player, ['render', fixtures.at('own.xm'), '-o', wav, '--rate', '22050']);
+  const once = fs.readFileSync(wav);
+  const seconds = (once.length - (once.indexOf('data') + 8)) / 4 / 22050;
+  assert.equal(+length[1] * 60 + +length[2], Math.floor(seconds), `${info}: wobix-xm plays ${seconds} s`);
   await previewed(page);
   for (const id of ['photos-alert', 'lines-alert', 'title-alert', 'tune-alert']) {
     assert.equal(await alertText(page, id), '', id);
@@ -439,6 +449,10 @@ test('bad input gets its sentence next to its control and leaves the greeting as
   await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
   await setText(page, 'Lines', 'One line');
   await previewed(page);
+  // The first click on the page starts the preview again for its sound (a
+  // browser starts sound only after one); here, before the rows count changes.
+  await page.mouse.click(5, 5);
+  await previewed(page);
   const generation = await page.evaluate(() => window.maker.changes);
   const tuneInfo = await page.$eval('#tune-info', (element) => element.textContent);
 
@@ -450,7 +464,7 @@ test('bad input gets its sentence next to its control and leaves the greeting as
     { name: 'seven photos', control: 'Photos', files: Array(6).fill('green.png'), alert: 'photos-alert',
       sentence: /^Photos: 7 pictures would be in the greeting, at most 6 fit\.$/ },
     { name: 'a tune the loader refuses', control: 'Tune', file: 'song.xm', alert: 'tune-alert',
-      sentence: /^song\.xm: the module loader refuses it: not an XM module\.$/ },
+      sentence: /^song\.xm: not an XM module\b.*\.$/ },
     { name: 'a line too long', text: ['Lines', 'x'.repeat(40) + 'W'.repeat(200)], alert: 'lines-alert',
       sentence: /^Lines: strip 1 is \d+ pixels too long \(line 1; it has room for 4630\)\.$/ },
     { name: 'eleven lines', text: ['Lines', Array(11).fill('a').join('\n')], alert: 'lines-alert',

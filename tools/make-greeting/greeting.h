@@ -27,14 +27,8 @@
 #include <vector>
 
 #include "greeting/greeting_data.h"   // the resource ids and names, the title rule, ReadFileLimited
-#include "greeting/greeting_rules.h"  // the strips, the photo slots, the tune check
-
-enum : int {
-    kBackgroundWidth = 800,
-    kBackgroundHeight = 600,
-    kTgaHeaderSize = 18,
-    kTgaFooterSize = 26,
-};
+#include "greeting/greeting_rules.h"  // the strips, the photo slots, the pictures' sizes, the tune check
+#include "greeting/greeting_tga.h"    // Picture, TrueColourTga, GreyTga: the TGA layouts
 
 // One resource file: its name in the data folder and its bytes.
 struct GreetingFile {
@@ -65,13 +59,6 @@ struct GreetingInput {
     void (*progress)(const std::string& step) = nullptr;
 };
 
-// An RGB picture with double channels 0..255, row 0 at the top.
-struct Picture {
-    int width;
-    int height;
-    std::vector<double> rgb;  // width * height * 3
-};
-
 // ---- maths that gives the same bits on every x86_64 machine
 double StableSin(double x);
 double StableCos(double x);
@@ -82,10 +69,6 @@ struct Random {
 uint32_t RandomNext(Random* random);  // 0..65535
 double RandomUnit(Random* random);    // 0 <= value < 1
 double RandomRange(Random* random, double low, double high);
-
-// ---- file layouts
-std::vector<uint8_t> TrueColourTga(const Picture& picture);  // image type 2, bottom row first, BGR
-std::vector<uint8_t> GreyTga(const std::vector<uint8_t>& grey, int width, int height, bool colourMapped);
 
 // ---- pictures (builtin_art.cpp, drawn with painting.h; user_pictures.cpp)
 Picture DefaultBackground();

@@ -22,11 +22,9 @@
 
 #include "tools/make-greeting/greeting.h"
 
-// The letters' size: the first font's ascent to descent spans this many of
-// the strip's 60 rows; every fallback font is drawn at the same em size.
-enum : int { kPixelHeight = 56 };
-// The baseline, in rows from the strip's top.
-static const int kBaseline = 46;
+// The letters' size: the first font's ascent to descent spans kLetterHeight
+// of the strip's 60 rows (greeting_rules.h, as the baseline kStripBaseline);
+// every fallback font is drawn at the same em size.
 
 const char* const kDefaultLines[kStripCount] = {
     // slot 1 (135), room 4750
@@ -319,7 +317,7 @@ Font* LoadFont(const std::string& path, std::string* error) {
         return nullptr;
     }
     const long span = long(first.ftFace->ascender) - long(first.ftFace->descender);
-    font->emSize64 = int((long(kPixelHeight) * 64 * first.ftFace->units_per_EM + span / 2) / span);
+    font->emSize64 = int((long(kLetterHeight) * 64 * first.ftFace->units_per_EM + span / 2) / span);
     FT_Set_Char_Size(first.ftFace, 0, font->emSize64, 72, 72);
     hb_font_set_scale(first.hbFont, font->emSize64, font->emSize64);
     return font;
@@ -368,11 +366,8 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
     std::vector<PlacedGlyph> placed;
     int width64 = 0;
     if (!LayOut(font, codePoints, &placed, &width64, error)) return false;
-    const int room = StripLineRoom(slot);
     if (!CheckStripLine(slot, width64 / 64.0, error)) return false;
-    // Centred in the room, starting on a whole pixel so every strip of the
-    // same text looks the same.
-    const int left64 = 64 * (kStripMargin + (room * 64 - width64) / 128);
+    const int left64 = 64 * StripLineLeft(slot, width64);
     for (const PlacedGlyph& g : placed) {
         FT_Face face = font->faces[size_t(g.face)].ftFace;
         if (FT_Load_Glyph(face, g.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
@@ -385,7 +380,7 @@ bool RenderStrip(Font* font, const std::string& line, int slot, std::vector<uint
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
         const int pitch = bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch;
         for (int row = 0; row < int(bitmap.rows); ++row) {
-            const int y = kBaseline - face->glyph->bitmap_top + row;
+            const int y = kStripBaseline - face->glyph->bitmap_top + row;
             if (y < 0 || y >= kStripHeight) continue;
             for (int column = 0; column < int(bitmap.width); ++column) {
                 const int sx = whole + face->glyph->bitmap_left + column;

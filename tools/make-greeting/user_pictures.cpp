@@ -13,10 +13,6 @@
 // and crops and scales them to a slot.
 #include <vips/vips.h>
 
-// The largest user picture taken.
-enum : int { kLargestSide = 50000 };
-static const double kLargestPixels = 300e6;
-
 static void IgnoreVipsLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // Starts libvips once; false when it cannot start.
@@ -69,12 +65,9 @@ bool DecodeUserPicture(const std::string& path, int width, int height, Picture* 
         vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) != 0)
         orientation = 1;
     g_object_unref(header);
-    // A sane limit well above any camera: a header claiming more would only
-    // make the run crawl through gigabytes.
-    if (sourceWidth > kLargestSide || sourceHeight > kLargestSide ||
-        double(sourceWidth) * double(sourceHeight) > kLargestPixels) {
+    if (PictureTooLarge(sourceWidth, sourceHeight)) {
         *error = path + ": the picture is " + std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
-                 " pixels; at most " + std::to_string(kLargestSide) + " on a side and 300 megapixels are taken";
+                 " pixels; " + PictureLimit();
         return false;
     }
     if (orientation >= 5 && orientation <= 8) std::swap(sourceWidth, sourceHeight);
