@@ -9,7 +9,7 @@ set -euo pipefail
 root="@CMAKE_SOURCE_DIR@"
 here=$(cd "$(dirname "$0")" && pwd)
 page=$root/build-web/video.html
-[ -f "$page" ] || "$root/scripts/build-web-video" >/dev/null
+[ -f "$page" ] || "$root/scripts/build-web" >/dev/null
 echo "cores: $(nproc), load: $(cut -d' ' -f1-3 /proc/loadavg)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,7 +7,13 @@
 //      program.drawFrame(n) (n from 0 in order), program.nextSound(count),
 //      program.close(). A failure throws an Error whose message is one
 //      sentence for the person making the video.
-import createWebVideo from 'wobix-web-video-program';
+
+// The program's factory (createWebVideo of web_video.cpp's build), handed
+// over by the bundle's entry the build writes (webvideo/CMakeLists.txt).
+let createWebVideo = null;
+export function useWebVideoProgram(factory) {
+  createWebVideo = factory;
+}
 
 export const kVideoWidth = 800;
 export const kVideoHeight = 600;

@@ -2,8 +2,6 @@
 // at exact times (see web_video.h).
 #include "webvideo/web_video.h"
 
-#include <emscripten.h>  // EMSCRIPTEN_KEEPALIVE: the page calls these
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,11 +12,11 @@
 #include "music/music.h"  // LoadSong, FreeSong
 #include "platform/gl.h"
 #include "platform/platform.h"  // FindRawData: the tune's bytes
+#include "platform/web/video_platform.h"
 #include "scene/scene.h"
 #include "songrender/songrender.h"  // the natural end and the offline start, as in the native tools
 #include "stream/stream.h"
 #include "video/video.h"  // the native video's rates, lengths and fade
-#include "webvideo/video_platform.h"
 
 // Constants ------------------------------------------------------------------------
 enum : uint16_t { kTuneId = 102 };
@@ -139,12 +137,12 @@ static bool RenderNextSound(int32_t count) {
 // Public functions -----------------------------------------------------------------
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE uint8_t* WebVideoResourceBuffer(int32_t id, int32_t size) {
+uint8_t* WebVideoResourceBuffer(int32_t id, int32_t size) {
     if (id < 0 || id > 0xFFFF || size < 0) return nullptr;
     return VideoResourceBuffer(uint16_t(id), uint32_t(size));
 }
 
-EMSCRIPTEN_KEEPALIVE int32_t WebVideoPrepare() {
+int32_t WebVideoPrepare() {
     if (!StartVideoCanvas()) return Fail("This browser cannot draw the greeting (no WebGL).");
     SetInitialGlState();
     if (!PrepareScenePictures()) {
@@ -156,7 +154,7 @@ EMSCRIPTEN_KEEPALIVE int32_t WebVideoPrepare() {
     return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE double WebVideoPlan(double seconds) {
+double WebVideoPlan(double seconds) {
     web.plannedFrames = 0;
     web.renderedFrames = 0;
     web.noEndFound = false;
@@ -183,15 +181,15 @@ EMSCRIPTEN_KEEPALIVE double WebVideoPlan(double seconds) {
     return double(planned);
 }
 
-EMSCRIPTEN_KEEPALIVE int32_t WebVideoFrameCount() {
+int32_t WebVideoFrameCount() {
     return int32_t(FrameCountFor(web.plannedFrames));
 }
 
-EMSCRIPTEN_KEEPALIVE int32_t WebVideoNoEndFound() {
+int32_t WebVideoNoEndFound() {
     return web.noEndFound ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void WebVideoDrawFrame(int32_t n) {
+void WebVideoDrawFrame(int32_t n) {
     if (!web.prepared || web.plannedFrames <= 0) return;
     if (n == 0) StartFrameClocks(&web.clocks, FrameMilliseconds(0));
     SetVideoClock(FrameMilliseconds(n));
@@ -218,11 +216,11 @@ EMSCRIPTEN_KEEPALIVE void WebVideoDrawFrame(int32_t n) {
     }
 }
 
-EMSCRIPTEN_KEEPALIVE const float* WebVideoNextSound(int32_t count) {
+const float* WebVideoNextSound(int32_t count) {
     return RenderNextSound(count) ? web.out.data() : nullptr;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* WebVideoFailure() {
+const char* WebVideoFailure() {
     return web.failure;
 }
 }

@@ -1,6 +1,6 @@
 // The platform contract for the web video: a set clock, the page's resources
 // and a WebGL context on the video canvas (see video_platform.h).
-#include "webvideo/video_platform.h"
+#include "platform/web/video_platform.h"
 
 #include <emscripten.h>  // EM_JS: the WebGL context on the page's canvas
 

@@ -1,8 +1,8 @@
-// video platform: the platform contract (platform/platform.h) as the web
-// video's WebAssembly needs it: no window, no messages, no sound card; a
-// clock the video sets to each picture's scene time, the greeting's
-// resources handed over by the page, and a WebGL context on the page's video
-// canvas drawn through platform/web's GL 1.1.
+// video platform: the browser's second back end of the platform contract
+// (platform/platform.h), as the web video's WebAssembly (webvideo/) needs it:
+// no window, no messages, no sound card; a clock the video sets to each
+// picture's scene time, the greeting's resources handed over by the page,
+// and a WebGL context on the page's video canvas drawn through GL 1.1 (gl11.h).
 //
 // Call order: VideoResourceBuffer for each resource -> StartVideoCanvas ->
 // SetVideoClock before each frame; the scene's calls (FindRawData,
