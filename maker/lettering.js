@@ -85,12 +85,21 @@ export function stripCoverage(line, slot) {
   return coverage;
 }
 
+// The strip files made last, by slot and line: typing in one line redraws
+// only the strips that show it.
+let madeStrips = new Map();
+
 // The files of all strips for lines that passed checkLines (and not empty).
 export function stripFiles(lines) {
   const files = [];
+  const made = new Map();
   for (let slot = 0; slot < rules.stripCount(); slot++) {
     const line = lines[rules.lineOfStrip(slot, lines.length)];
-    files.push({ id: rules.stripResource(slot), bytes: rules.stripTga(stripCoverage(line, slot), slot) });
+    const key = `${slot}\n${line}`;
+    const bytes = madeStrips.get(key) ?? rules.stripTga(stripCoverage(line, slot), slot);
+    made.set(key, bytes);
+    files.push({ id: rules.stripResource(slot), bytes });
   }
+  madeStrips = made;
   return files;
 }
