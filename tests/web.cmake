@@ -58,4 +58,10 @@ if(TEST web_build AND FFMPEG_PROGRAM AND FFPROBE_PROGRAM AND EXISTS ${CMAKE_SOUR
            ${CMAKE_SOURCE_DIR}/data)
   set_tests_properties(web_video PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+  # The same in web/video.html, the greeting of data/ with the two controls.
+  add_test(NAME web_video_page COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/video_test.js
+           ${CMAKE_BINARY_DIR}/web/video.html $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm>
+           ${CMAKE_SOURCE_DIR}/data)
+  set_tests_properties(web_video_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
