@@ -13,7 +13,7 @@
 # and benchmarks stay out of the web build.
 #
 # Another page in the same build (the maker's: maker/CMakeLists.txt):
-#   - wobix_add_web_folders() adds each folder of WOBIX_WEB_FOLDERS (maker)
+#   - wobix_add_web_folders() adds each folder of WOBIX_WEB_FOLDERS (webvideo, maker)
 #     that has a CMakeLists.txt; there `if(EMSCRIPTEN)` chooses the web part.
 #     The libraries (wobix_stream, wobix_module, wobix_mixer, wobix_engine,
 #     wobix_music, wobix_assets, wobix_scene, wobix_greeting_data) and the
@@ -71,7 +71,7 @@ else()
 endif()
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${WOBIX_WEB_NODE_PATH}")
 
-set(WOBIX_WEB_FOLDERS maker)
+set(WOBIX_WEB_FOLDERS webvideo maker)
 set(WOBIX_ASSEMBLE_PAGE ${CMAKE_SOURCE_DIR}/cmake/assemble_page.mjs)
 set(WOBIX_GREETING_PAGE ${CMAKE_BINARY_DIR}/wobix.html)
 set(WOBIX_DATA_BLOCK_MODULE ${CMAKE_SOURCE_DIR}/greeting/data_block.js)

@@ -38,6 +38,7 @@ let builtIn = [];
 let greeting = null;
 let preview = null;
 let refreshTimer = null;
+let videoWorking = false;  // a video is being made: the preview rests
 let untouched = true;  // nothing changed yet: the preview is the carried page itself
 
 function alertAt(id, text) {
@@ -51,6 +52,7 @@ function titleNow() {
 // Shows the greeting as it stands in the preview.
 async function refresh() {
   refreshTimer = null;
+  if (videoWorking) return;  // the video's end shows the greeting as it then stands
   const changedAt = maker.changedAt;
   const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
@@ -58,6 +60,7 @@ async function refresh() {
   const html = untouched ? carried : await greetingPage(carried, entries(greeting), titleNow());
   maker.pageMilliseconds = performance.now() - started;
   if (change !== maker.changes) return;  // a newer change follows
+  if (videoWorking) return;  // a video started meanwhile
   const shown = await preview.show(html);
   if (shown && change === maker.changes) {
     maker.shownChange = change;
@@ -313,6 +316,25 @@ function wire() {
     changed();
   });
   $('save').addEventListener('click', save);
+  // "Save video": webvideo/'s controls (the classic script WobixVideo), fed
+  // the greeting as it stands and named like the saved page.
+  WobixVideo.attachVideoControls({
+    lengthInput: $('video-length'), saveButton: $('save-video'), cancelButton: $('cancel-video'),
+    progress: $('video-progress'), status: $('video-status'), problem: $('video-problem'),
+    entries: () => entries(greeting),
+    fileName: () => pageFileName(titleNow()).replace(/\.html$/, '.mp4'),
+    // The preview rests meanwhile: its drawing would starve the video's in a
+    // browser that draws in software (one renderer for both); it comes back after.
+    onWork: (working) => {
+      videoWorking = working;
+      if (working) {
+        preview.stop();
+        $('preview-status').textContent = 'The preview rests while the video is made.';
+      } else {
+        changed();
+      }
+    },
+  });
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];

@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "${1:?usage: layering_check.sh SOURCE_DIR}"
 tools=(tools/*/ maker/)  # each a tool: tools/A/, and the maker page
-folders=(app assets scene music stream module engine mixer songrender greeting offscreen video xmwrite tools)
+folders=(app assets scene music stream module engine mixer songrender greeting offscreen video webvideo xmwrite tools)
 findings=0
 
 # Prints one finding.

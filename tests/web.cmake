@@ -44,3 +44,24 @@ if(TEST web_build)
   set_tests_properties(maker_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
+
+# "Save video" in the maker in headless Chromium (tests/web/video_test.js):
+# web_build also makes the web video's script (webvideo/: WebAssembly with
+# mediabunny) inside web/maker.html; one photo, a 6-second MP4 that ffprobe,
+# ffmpeg, the frame renderer and wobix-xm check, Cancel, no WebCodecs (about
+# five minutes). Needs webvideo's npm packages and ffmpeg (scripts/install-deps web).
+find_program(FFMPEG_PROGRAM ffmpeg)
+find_program(FFPROBE_PROGRAM ffprobe)
+if(TEST web_build AND FFMPEG_PROGRAM AND FFPROBE_PROGRAM AND EXISTS ${CMAKE_SOURCE_DIR}/webvideo/node_modules/mediabunny)
+  add_test(NAME web_video COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/video_test.js
+           ${CMAKE_BINARY_DIR}/web/maker.html $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm>
+           ${CMAKE_SOURCE_DIR}/data)
+  set_tests_properties(web_video PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+  # The same in web/video.html, the greeting of data/ with the two controls.
+  add_test(NAME web_video_page COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/video_test.js
+           ${CMAKE_BINARY_DIR}/web/video.html $<TARGET_FILE:wobix-frame-renderer> $<TARGET_FILE:wobix-xm>
+           ${CMAKE_SOURCE_DIR}/data)
+  set_tests_properties(web_video_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+endif()

@@ -1,0 +1,61 @@
+// The greeting's pictures and sound, made by our own scene and player
+// compiled to WebAssembly (web_video.cpp): picture n at n x 1000 / 30 ms on
+// the scene's clocks, drawn into a canvas of its own; the tune at 48000 Hz as
+// `wobix-xm render --rate 48000` makes it; the last two seconds faded.
+//
+// Use: const program = await openGreetingProgram(entries, seconds);
+//      program.drawFrame(n) (n from 0 in order), program.nextSound(count),
+//      program.close(). A failure throws an Error whose message is one
+//      sentence for the person making the video.
+
+// The program's factory (createWebVideo of web_video.cpp's build), handed
+// over by the bundle's entry the build writes (webvideo/CMakeLists.txt).
+let createWebVideo = null;
+export function useWebVideoProgram(factory) {
+  createWebVideo = factory;
+}
+
+export const kVideoWidth = 800;
+export const kVideoHeight = 600;
+export const kVideoFps = 30;
+export const kSoundRate = 48000;
+
+// entries: [{id, bytes: Uint8Array}] (the greeting's resources); seconds: the
+// length, or 0 for the tune once through (at least one 33-second photo cycle).
+export async function openGreetingProgram(entries, seconds) {
+  const canvas = document.createElement('canvas');
+  canvas.width = kVideoWidth;
+  canvas.height = kVideoHeight;
+  const module = await createWebVideo({ videoCanvas: canvas });
+  const failure = () => new Error(module.UTF8ToString(module._WebVideoFailure()));
+  for (const entry of entries) {
+    const target = module._WebVideoResourceBuffer(entry.id, entry.bytes.length);
+    if (!target) throw new Error('There is not enough memory for the greeting\u2019s pictures.');
+    module.HEAPU8.set(entry.bytes, target);
+  }
+  if (!module._WebVideoPrepare()) throw failure();
+  const soundFrames = module._WebVideoPlan(seconds);
+  if (!soundFrames) throw failure();
+  const frameCount = module._WebVideoFrameCount();
+  return {
+    canvas,
+    soundFrames,
+    frameCount,
+    noEndFound: module._WebVideoNoEndFound() !== 0,
+    drawFrame(n) {
+      module._WebVideoDrawFrame(n);
+    },
+    // The next count frames of sound as interleaved stereo floats (a copy).
+    nextSound(count) {
+      const pointer = module._WebVideoNextSound(count);
+      if (!pointer) throw new Error('The sound ran past the video\u2019s end.');
+      return module.HEAPF32.slice(pointer / 4, pointer / 4 + count * 2);
+    },
+    // Lets go of the WebGL context at once (a page may hold only a few).
+    close() {
+      const gl = canvas.getContext('webgl');
+      const lose = gl && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+    },
+  };
+}

@@ -1,0 +1,106 @@
+// The greeting as an MP4 video, made inside the page: pictures and sound from
+// our own scene and player (frames.js), encoded and muxed (encoder.js). Not
+// recorded in real time: picture n is drawn for its exact scene time, so a
+// slow machine makes the same video, only later.
+//
+// Use: const blob = await makeVideo({entries, seconds, onProgress, signal});
+//   entries     the greeting's resources, [{id, bytes}] (the data block's)
+//   seconds     the length; 0 or missing: the tune once through, at least one
+//               33-second photo cycle (as greeting-video)
+//   onProgress  called with {done, total, secondsLeft} (pictures; null
+//               seconds while unknown)
+//   signal      an AbortSignal: aborting stops within a picture, and the
+//               promise rejects with an Error named 'AbortError'; nothing is kept
+// The page stays usable: the work yields to the browser after every picture.
+// A problem rejects with an Error whose message is one sentence for a person.
+import { kSoundRate, kVideoFps, openGreetingProgram } from './frames.js';
+import { openMp4, videoSupportProblem } from './encoder.js';
+
+export { videoSupportProblem };
+
+// The longest video the native tool makes, in seconds.
+export const kLongestSeconds = 3600;
+// The sound goes to the encoder this far ahead of the pictures, in pieces.
+const kSoundLeadFrames = kSoundRate;
+const kSoundPieceFrames = kSoundRate / 2;
+
+function aborted() {
+  const error = new Error('The video was cancelled.');
+  error.name = 'AbortError';
+  return error;
+}
+
+// One turn of the browser's event loop, so clicks and typing go on.
+function yieldToPage() {
+  if (globalThis.scheduler && typeof scheduler.yield === 'function') return scheduler.yield();
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
+
+export async function makeVideo({ entries, seconds = 0, onProgress = null, signal = null } = {}) {
+  if (!(seconds >= 0 && seconds <= kLongestSeconds)) {
+    throw new Error('The video length must be a number of seconds above 0 and at most ' + kLongestSeconds + '.');
+  }
+  if (signal && signal.aborted) throw aborted();
+  const problem = await videoSupportProblem();
+  if (problem) throw new Error(problem);
+  const program = await openGreetingProgram(entries, seconds);
+  let file = null;
+  const stop = () => { if (file) file.cancel(); };
+  if (signal) signal.addEventListener('abort', stop);
+  try {
+    file = await openMp4(program.canvas);
+    const started = performance.now();
+    let soundSent = 0;
+    program.drawFrame(0);
+    for (let n = 0; n < program.frameCount; n++) {
+      if (signal && signal.aborted) throw aborted();
+      // The encoder takes the canvas as it is when the picture is added; the
+      // next picture is drawn while this one is encoded.
+      const added = file.addPicture(n);
+      if (n + 1 < program.frameCount) program.drawFrame(n + 1);
+      await added;
+      const soundWanted = Math.min(program.soundFrames, Math.ceil((n + 1) * kSoundRate / kVideoFps) + kSoundLeadFrames);
+      while (soundSent < soundWanted) {
+        const count = Math.min(kSoundPieceFrames, soundWanted - soundSent);
+        await file.addSound(program.nextSound(count), soundSent);
+        soundSent += count;
+      }
+      if (onProgress) {
+        const elapsed = (performance.now() - started) / 1000;
+        const done = n + 1;
+        onProgress({ done, total: program.frameCount, secondsLeft: elapsed * (program.frameCount - done) / done });
+      }
+      await yieldToPage();
+    }
+    if (signal && signal.aborted) throw aborted();
+    return await file.finish();
+  } catch (error) {
+    if (file) await file.cancel().catch(() => {});
+    if (signal && signal.aborted) throw aborted();
+    throw error;
+  } finally {
+    if (signal) signal.removeEventListener('abort', stop);
+    program.close();
+  }
+}
+
+// The video's file name for a greeting page's name: greeting.html -> greeting.mp4.
+export function videoFileName(pageName) {
+  const stem = String(pageName || '').replace(/\.html?$/i, '');
+  return (stem || 'greeting') + '.mp4';
+}
+
+// Hands the finished video to the browser as a download.
+export function downloadVideo(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}

@@ -1,0 +1,226 @@
+// The web video's WebAssembly side: the scene's pictures and the tune's sound
+// at exact times (see web_video.h).
+#include "webvideo/web_video.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "assets/assets.h"
+#include "mixer/mixer.h"
+#include "module/song.h"
+#include "music/music.h"  // LoadSong, FreeSong
+#include "platform/gl.h"
+#include "platform/platform.h"  // FindRawData: the tune's bytes
+#include "platform/web/video_platform.h"
+#include "scene/scene.h"
+#include "songrender/songrender.h"  // the natural end and the offline start, as in the native tools
+#include "stream/stream.h"
+#include "video/video.h"  // the native video's rates, lengths and fade
+
+// Constants ------------------------------------------------------------------------
+enum : uint16_t { kTuneId = 102 };
+enum : int { kVideoFps = kVideoDefaultFps };
+static const int64_t kLongestNaturalFrames = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
+
+// State ----------------------------------------------------------------------------
+static struct {
+    bool prepared;
+    Song* song;              // the tune while it plays into the sound
+    int64_t plannedFrames;   // the sound's length at kVideoSoundRate
+    int64_t renderedFrames;  // how much of it has been handed out
+    int32_t blockOffset;     // frames of the ring's current block used so far
+    std::vector<float> out;  // what WebVideoNextSound hands out
+    FrameClocks clocks;
+    bool noEndFound;
+    const char* failure;
+} web = {false, nullptr, 0, 0, 0, {}, {}, false, ""};
+
+// Helpers --------------------------------------------------------------------------
+// The length rules of the native tool (video/), on
+// its constants: the sound's frames for a length in seconds or the song's end
+// frame (-1: none found), the pictures that cover them, a picture's scene
+// time and the fade's gain.
+static int64_t SoundFramesFor(double seconds, int64_t songEndFrame) {
+    if (seconds > 0.0) return std::max<int64_t>(1, std::llround(seconds * double(kVideoSoundRate)));
+    const int64_t longest = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
+    const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
+    const int64_t natural = songEndFrame < 0 ? longest : std::min(songEndFrame, longest);
+    return std::max(natural, shortest);
+}
+
+static int64_t FrameCountFor(int64_t soundFrames) {
+    return (soundFrames * kVideoFps + kVideoSoundRate - 1) / kVideoSoundRate;
+}
+
+static uint32_t FrameMilliseconds(int64_t frame) {
+    return uint32_t(frame * 1000 / kVideoFps);
+}
+
+static double FadeGain(double t, double totalSeconds) {
+    const double fade = std::min(double(kVideoFadeMs) / 1000.0, totalSeconds);
+    if (fade <= 0.0) return 0.0;
+    return std::clamp((totalSeconds - t) / fade, 0.0, 1.0);
+}
+
+static bool Fail(const char* failure) {
+    web.failure = failure;
+    return false;
+}
+
+static void StopTune() {
+    if (!web.song) return;
+    FreeSong(web.song);
+    web.song = nullptr;
+    CloseOutput();
+}
+
+// Loads the tune from its resource; false with the failure set.
+static bool LoadTune() {
+    StopTune();
+    uint32_t size = 0;
+    const uint8_t* bytes = FindRawData(kTuneId, &size);
+    if (!bytes || size == 0) return Fail("The greeting has no tune.");
+    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
+    MemoryAttach(bytes, int32_t(size));
+    web.song = LoadSong("");
+    if (!web.song) return Fail("The greeting's tune cannot be loaded.");
+    return true;
+}
+
+// Starts the loaded tune on the offline device at the video's rate, its end
+// watched, as the native tool starts it.
+static bool StartTune() {
+    if (!StartSongRender(web.song, kVideoSoundRate, kLongestNaturalFrames, 0, SongStart{-1, 0, 0})) {
+        StopTune();
+        return Fail("There is not enough memory for the tune.");
+    }
+    return true;
+}
+
+// The next `count` frames of the planned sound into web.out as floats, the
+// ring taken block by block in play order as wobix-xm render takes it (each
+// block refilled by MixBlock once it is used up), faded as it goes.
+static bool RenderNextSound(int32_t count) {
+    if (!web.song || count < 0 || web.renderedFrames + count > web.plannedFrames) return false;
+    if (web.out.size() < size_t(count) * 2) web.out.resize(size_t(count) * 2);
+    const int32_t blockFrames = BlockFrames();
+    const double totalSeconds = double(web.plannedFrames) / double(kVideoSoundRate);
+    const int64_t fadeFrom =
+        web.plannedFrames - std::min<int64_t>(web.plannedFrames, int64_t(kVideoFadeMs) * kVideoSoundRate / 1000);
+    int32_t produced = 0;
+    while (produced < count) {
+        if (web.blockOffset == blockFrames) {
+            MixBlock();  // refills the block just used up, as the mixing thread does
+            web.blockOffset = 0;
+        }
+        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(blockFrames) * 2;
+        const int32_t take = std::min(blockFrames - web.blockOffset, count - produced);
+        for (int32_t i = 0; i < take; i++) {
+            const int64_t frame = web.renderedFrames + produced + i;
+            const double gain =
+                frame < fadeFrom ? 1.0 : FadeGain(double(frame) / double(kVideoSoundRate), totalSeconds);
+            for (int channel = 0; channel < 2; channel++) {
+                double value = double(block[size_t(web.blockOffset + i) * 2 + size_t(channel)]);
+                if (gain < 1.0) value = double(std::lrint(value * gain));
+                web.out[size_t(produced + i) * 2 + size_t(channel)] = float(value / 32768.0);
+            }
+        }
+        web.blockOffset += take;
+        produced += take;
+    }
+    web.renderedFrames += count;
+    if (web.renderedFrames == web.plannedFrames) StopTune();
+    return true;
+}
+
+// Public functions -----------------------------------------------------------------
+extern "C" {
+
+uint8_t* WebVideoResourceBuffer(int32_t id, int32_t size) {
+    if (id < 0 || id > 0xFFFF || size < 0) return nullptr;
+    return VideoResourceBuffer(uint16_t(id), uint32_t(size));
+}
+
+int32_t WebVideoPrepare() {
+    if (!StartVideoCanvas()) return Fail("This browser cannot draw the greeting (no WebGL).");
+    SetInitialGlState();
+    if (!PrepareScenePictures()) {
+        web.failure = AssetFailure();
+        return 0;
+    }
+    CreateSceneTextures();
+    web.prepared = true;
+    return 1;
+}
+
+double WebVideoPlan(double seconds) {
+    web.plannedFrames = 0;
+    web.renderedFrames = 0;
+    web.noEndFound = false;
+    if (!(seconds >= 0.0) || seconds * 1000.0 > double(kVideoLongestMs)) {
+        Fail("The video's length must be above 0 and at most 3600 seconds.");
+        return 0;
+    }
+    if (!LoadTune()) return 0;
+    int64_t end = -1;
+    if (seconds <= 0.0) {
+        // The ticks alone find the end; the tune then starts again to be heard.
+        end = FindSongEnd(web.song, kVideoSoundRate, kLongestNaturalFrames, 0, SongStart{-1, 0, 0}, &web.noEndFound);
+        if (end < 0) {
+            StopTune();
+            Fail("There is not enough memory for the tune.");
+            return 0;
+        }
+    }
+    if (!StartTune()) return 0;
+    const int64_t planned = SoundFramesFor(seconds, end);
+    web.plannedFrames = planned;
+    web.blockOffset = 0;
+    StartFrameClocks(&web.clocks, FrameMilliseconds(0));
+    return double(planned);
+}
+
+int32_t WebVideoFrameCount() {
+    return int32_t(FrameCountFor(web.plannedFrames));
+}
+
+int32_t WebVideoNoEndFound() {
+    return web.noEndFound ? 1 : 0;
+}
+
+void WebVideoDrawFrame(int32_t n) {
+    if (!web.prepared || web.plannedFrames <= 0) return;
+    if (n == 0) StartFrameClocks(&web.clocks, FrameMilliseconds(0));
+    SetVideoClock(FrameMilliseconds(n));
+    RunOneFrame(&web.clocks);
+    // The fade: black laid over the picture with the opacity 1 - gain, which
+    // scales every colour by the gain as the native tool scales its pixels.
+    const double gain = FadeGain(double(n) / double(kVideoFps), double(web.plannedFrames) / double(kVideoSoundRate));
+    if (gain < 1.0) {
+        SetScreenProjection();
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(0.0f, 0.0f, 0.0f, float(1.0 - gain));
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.0f, 600.0f);
+        glVertex2f(800.0f, 600.0f);
+        glVertex2f(800.0f, 0.0f);
+        glEnd();
+        glDisable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        SwapMainBuffers();
+    }
+}
+
+const float* WebVideoNextSound(int32_t count) {
+    return RenderNextSound(count) ? web.out.data() : nullptr;
+}
+
+const char* WebVideoFailure() {
+    return web.failure;
+}
+}
