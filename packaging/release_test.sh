@@ -114,7 +114,10 @@ package_contents() {
 }
 
 package_maker_page() {
-  dpkg-deb -c "$deb" | grep -q ' \./usr/share/wobix/maker\.html$' ||
+  # The whole listing first: grep -q stops reading at the match, and under
+  # pipefail dpkg-deb's broken pipe would fail the check.
+  dpkg-deb -c "$deb" >"$work/contents.txt" || return 1
+  grep -q ' \./usr/share/wobix/maker\.html$' "$work/contents.txt" ||
     { echo "the package has no /usr/share/wobix/maker.html"; return 1; }
   echo "/usr/share/wobix/maker.html"
 }
@@ -241,7 +244,7 @@ version_everywhere() {
     [ -f "$root/dist/$file" ] || { echo "dist/$file is missing"; bad=1; continue; }
     grep -q -F "$version" "$root/dist/$file" || { echo "dist/$file does not show $version"; bad=1; }
   done
-  ffprobe -v error -show_entries format_tags -of default=nw=1 "$root/dist/wobix.mp4" | grep -q -F "$version" ||
+  ffprobe -v error -show_entries format_tags -of default=nw=1 "$root/dist/wobix.mp4" | grep -F "$version" >/dev/null ||
     { echo "wobix.mp4's metadata does not show $version"; bad=1; }
   [ "$bad" = 0 ] || return 1
   echo "the pages and the video show $version"
@@ -249,7 +252,7 @@ version_everywhere() {
 
 purge() {
   apt-get -o DPkg::Lock::Timeout=600 -qq purge -y wobix >/dev/null || return 1
-  ! dpkg-query -W -f='${Status}\n' wobix 2>/dev/null | grep -q installed || { echo "wobix is still installed"; return 1; }
+  ! dpkg-query -W -f='${Status}\n' wobix 2>/dev/null | grep installed >/dev/null || { echo "wobix is still installed"; return 1; }
   local path left=0
   while read -r path; do
     [ "$path" = /. ] && continue
