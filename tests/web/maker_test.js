@@ -297,6 +297,16 @@ test('the maker opens on the built-in greeting, playing, its controls named by t
   const frame = page.frames().find((f) => f !== page.mainFrame());
   assert.ok(frame, 'the preview frame');
   await frame.waitForFunction(() => window.wobix.running() && window.wobix.frames() > 30, kWait);
+  // A preview that starts again (its question answered inside it) leaves the
+  // keyboard in the field the person is typing in.
+  const title = await labelled(page, 'Title');
+  await title.focus();
+  await setText(page, 'Lines', 'The keyboard stays in the title');
+  await previewed(page);
+  const again = page.frames().find((f) => f !== page.mainFrame());
+  await again.waitForFunction(() => window.wobix.running() && window.wobix.frames() > 30, kWait);
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id),
+               await title.evaluate((element) => element.id), 'the keyboard stays in "Title"');
   const version = fs.readFileSync(versionFile, 'utf8').trim();
   assert.equal(await page.$eval('#version', (element) => element.textContent), version);
   assert.equal(await page.$eval('meta[name="generator"]', (element) => element.content), `wobix ${version}`);
