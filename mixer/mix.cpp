@@ -141,46 +141,58 @@ static void ConvertValues(int16_t* output, const float* input, int32_t count) {
 }
 
 // The mixing paths by number (kMixPathScalar ...): the name WOBIX_MIX_PATH
-// and MixPathName give, the kernels (null: not in this build) and whether
-// they need the processor's AVX2.
+// and MixPathName give, the kernels (null: not in this build) and whether the
+// processor has what they need (null: every processor the build runs on).
 struct MixPath {
     const char* name;
     const MixKernels* const* kernels;
-    bool needsAvx2;
+    bool (*processorHas)();
 };
 
 static const MixKernels* const kScalarPath = &kScalarKernels;
 #if defined(__x86_64__) || defined(__i386__)
 static const MixKernels* const kSse2Path = &kSse2Kernels;
 static const MixKernels* const* const kAvx2Path = &kAvx2Kernels;
+static const MixKernels* const* const kAvx512Path = &kAvx512Kernels;
+
+static bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// (The AVX-512 path uses AVX2 kernels too; every processor with these has AVX2.)
+static bool ProcessorHasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
 #else
 // The x86 paths' files are not built for other processors.
 static const MixKernels* const kSse2Path = nullptr;
-static const MixKernels* const kNoAvx2 = nullptr;
-static const MixKernels* const* const kAvx2Path = &kNoAvx2;
+static const MixKernels* const kNoWidePath = nullptr;
+static const MixKernels* const* const kAvx2Path = &kNoWidePath;
+static const MixKernels* const* const kAvx512Path = &kNoWidePath;
+static bool ProcessorHasAvx2() {
+    return false;
+}
+static bool ProcessorHasAvx512() {
+    return false;
+}
 #endif
 
 static const MixPath kMixPaths[kMixPathCount] = {
-    {"scalar", &kScalarPath, false},
-    {"sse2", &kSse2Path, false},
-    {"avx2", kAvx2Path, true},
+    {"scalar", &kScalarPath, nullptr},
+    {"sse2", &kSse2Path, nullptr},
+    {"avx2", kAvx2Path, ProcessorHasAvx2},
+    {"avx512", kAvx512Path, ProcessorHasAvx512},
 };
-
-static bool ProcessorHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 // The kernels of a path, or null when the build or the processor lacks it.
 static const MixKernels* KernelsOf(int32_t path) {
     if (path < 0 || path >= kMixPathCount) return nullptr;
     const MixPath& entry = kMixPaths[path];
     if (!*entry.kernels) return nullptr;
-    if (entry.needsAvx2 && !ProcessorHasAvx2()) return nullptr;
+    if (entry.processorHas && !entry.processorHas()) return nullptr;
     return *entry.kernels;
 }
 

@@ -80,8 +80,8 @@ static inline void AccumulateFour(float* out, __m256d values, __m256d leftGains,
     _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(frames23));
 }
 
-static void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
-                            double leftGain, double rightGain) {
+void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                     double leftGain, double rightGain) {
     const __m256d leftGains = _mm256_set1_pd(leftGain);
     const __m256d rightGains = _mm256_set1_pd(rightGain);
     const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
@@ -98,8 +98,8 @@ static void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uin
     }
 }
 
-static void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
-                        double* leftGain, double* rightGain, double leftIncrement, double rightIncrement) {
+void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride, double* leftGain,
+                 double* rightGain, double leftIncrement, double rightIncrement) {
     // The running gains move one increment per frame, in the reference's
     // order: the gain of frame k + 1 is the gain of frame k plus the
     // increment. Lanes hold frames 0, 2, 1, 3.
@@ -129,8 +129,8 @@ static void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_
     *rightGain = right;
 }
 
-static void MixTableAvx2(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
-                         double leftGain, double rightGain) {
+void MixTableAvx2(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
+                  double leftGain, double rightGain) {
     const __m256d leftGains = _mm256_set1_pd(leftGain);
     const __m256d rightGains = _mm256_set1_pd(rightGain);
     const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
@@ -147,7 +147,7 @@ static void MixTableAvx2(float* out, int32_t frames, const uint64_t* table, uint
     }
 }
 
-static void ConvertAvx2(int16_t* output, const float* input, int32_t count) {
+void ConvertAvx2(int16_t* output, const float* input, int32_t count) {
     const __m256 low = _mm256_set1_ps(-32768.0f);
     const __m256 high = _mm256_set1_ps(32767.0f);
     int32_t i = 0;

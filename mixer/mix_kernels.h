@@ -37,11 +37,23 @@ struct MixKernels {
     bool takesShortcuts;
 };
 
-// The reference path (mix.cpp) and the wide paths (mix_sse2.cpp, mix_avx2.cpp).
-// The AVX2 table is null in a build without it.
+// The reference path (mix.cpp) and the wide paths (mix_sse2.cpp, mix_avx2.cpp,
+// mix_avx512.cpp). The AVX2 and AVX-512 tables are null in a build without
+// them.
 extern const MixKernels kScalarKernels;
 extern const MixKernels kSse2Kernels;
 extern const MixKernels* const kAvx2Kernels;
+extern const MixKernels* const kAvx512Kernels;
+
+// The AVX2 path's kernels, which the AVX-512 path shares for what it does not
+// do itself (x86 builds only; call them on a processor with AVX2 only).
+void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                     double leftGain, double rightGain);
+void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride, double* leftGain,
+                 double* rightGain, double leftIncrement, double rightIncrement);
+void ConvertAvx2(int16_t* output, const float* input, int32_t count);
+void MixTableAvx2(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
+                  double leftGain, double rightGain);
 
 // One frame exactly as every path computes it: the linearly interpolated point
 // at a 32.32 position, added with the two gains (shared by the wide paths for

@@ -115,11 +115,12 @@ Voice* PartnerVoice(Voice* voice);
 void MixVoices(float* span, int32_t frameCount);
 void ConvertToPcm16(int16_t* output, const float* input, int32_t frameCount);
 // Mixing paths: the portable reference and the wide paths of x86-64 (SSE2 on
-// every such processor, AVX2 where present). All give the same frames bit for
-// bit; the widest one the processor has is used unless WOBIX_MIX_PATH (scalar,
-// sse2, avx2) names another available one. UseMixPath switches (false,
-// changing nothing, when the processor lacks the path); not while mixing.
-enum : int32_t { kMixPathScalar = 0, kMixPathSse2 = 1, kMixPathAvx2 = 2, kMixPathCount = 3 };
+// every such processor, AVX2 and AVX-512 where present). All give the same
+// frames bit for bit; the widest one the processor has is used unless
+// WOBIX_MIX_PATH (scalar, sse2, avx2, avx512) names another available one.
+// UseMixPath switches (false, changing nothing, when the processor lacks the
+// path); not while mixing.
+enum : int32_t { kMixPathScalar = 0, kMixPathSse2 = 1, kMixPathAvx2 = 2, kMixPathAvx512 = 3, kMixPathCount = 4 };
 bool MixPathAvailable(int32_t path);
 bool UseMixPath(int32_t path);
 int32_t CurrentMixPath();

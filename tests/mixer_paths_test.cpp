@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
 #include "stream/stream.h"
 
@@ -362,6 +363,112 @@ TEST(ConvertPaths, ReferenceValues) {
     const int16_t expected[8] = {2, -2, 4, 32767, -32768, 0, 0, 32767};
     EXPECT_EQ(std::vector<int16_t>(output, output + 8), std::vector<int16_t>(expected, expected + 8));
 }
+
+#if defined(__x86_64__)
+// The kernels of a wide path this processor has.
+const MixKernels* WideKernels(int32_t path) {
+    if (path == kMixPathSse2) return &kSse2Kernels;
+    if (path == kMixPathAvx2) return kAvx2Kernels;
+    if (path == kMixPathAvx512) return kAvx512Kernels;
+    return nullptr;
+}
+
+// The wide kernels read no point that the reference does not: each run of
+// frames mixed from points that end where its reads end (one point after the
+// highest frame's) and start where they start (the lowest frame's point), so
+// that AddressSanitizer sees any read past either end. Forward and backward,
+// at steps around the largest ones read from windows, over 1 to 120 frames.
+TEST(WideKernels, ReadOnlyThePointsOfTheirFrames) {
+    const uint64_t steps[] = {kPoint / 3 + 77,       kPoint,        2 * kPoint + 12345, (30 * kPoint) / 7,
+                              (30 * kPoint) / 7 + 1, 9 * kPoint + 5};
+    std::mt19937_64 random(5);
+    for (int32_t path : WidePaths()) {
+        const MixKernels* kernels = WideKernels(path);
+        ASSERT_NE(kernels, nullptr);
+        for (uint64_t step : steps) {
+            for (bool backward : {false, true}) {
+                for (int32_t frames = 1; frames <= 120; frames++) {
+                    // The lowest frame's position lies within point 0.
+                    uint64_t span = uint64_t(frames - 1) * step;
+                    uint64_t lowest = random() & 0xFFFFFFFFu;
+                    uint64_t position = backward ? lowest + span : lowest;
+                    uint64_t stride = backward ? uint64_t(0) - step : step;
+                    std::vector<int16_t> points(((lowest + span) >> 32) + 2);
+                    for (int16_t& point : points) point = int16_t(random());
+                    std::vector<float> expected(2 * size_t(frames), 0.5f);
+                    std::vector<float> got = expected;
+                    kScalarKernels.mixConstant(expected.data(), frames, points.data(), position, stride, 0.25, 0.75);
+                    kernels->mixConstant(got.data(), frames, points.data(), position, stride, 0.25, 0.75);
+                    std::string where = std::string(MixPathName(path)) + " step " + std::to_string(step) +
+                                        (backward ? " backward" : "") + " frames " + std::to_string(frames);
+                    ASSERT_EQ(FirstDifference(got, expected), -1) << "constant gains " << where;
+                    double left = 0.5, right = 0.125;
+                    double gotLeft = left, gotRight = right;
+                    const double increment = double(float(1.0 / 255.0 / 64.0));
+                    kScalarKernels.mixRamp(expected.data(), frames, points.data(), position, stride, &left, &right,
+                                           increment, -increment);
+                    kernels->mixRamp(got.data(), frames, points.data(), position, stride, &gotLeft, &gotRight,
+                                     increment, -increment);
+                    ASSERT_EQ(FirstDifference(got, expected), -1) << "running gains " << where;
+                }
+            }
+        }
+    }
+}
+
+// The ramp kernels with running gains of every kind, not just those a voice's
+// ramp makes: where each sum of gain and increment is exact and where it is
+// not (full-precision gains, an increment finer than the gain's last bit), on
+// every wide path, forward and backward, over 1 to 100 frames.
+TEST(RampKernels, AnyRunningGainsAsTheReference) {
+    struct Gains {
+        const char* name;
+        double left, right, leftIncrement, rightIncrement;
+    };
+    const double oneStep = double(float(1.0 / 255.0 / 64.0));
+    const Gains cases[] = {
+        {"asRampsMakeThem", double(0.5f), double(0.25f), -oneStep, 3 * oneStep},
+        {"fullPrecision", 0.1, 1.0 / 3.0, 1e-3 / 7.0, -1e-3 / 9.0},
+        {"incrementFinerThanTheGain", 0.75, 0.5, 1e-17, -3e-18},
+        {"largeAgainstSmall", 3e5, 1e-9, 1e-12, -7.5},
+        {"zeroGains", 0.0, 0.0, 0.0, 0.0},
+        {"onlyIncrements", 0.0, 0.0, 1e-3 / 3.0, -oneStep},
+    };
+    std::mt19937_64 random(11);
+    std::vector<int16_t> points(8192);
+    for (int16_t& point : points) point = int16_t(random());
+    const uint64_t steps[] = {kPoint / 3 + 12345, kPoint, 2 * kPoint + kPoint / 7, 5 * kPoint + 1};
+    for (int32_t path : WidePaths()) {
+        const MixKernels* kernels = WideKernels(path);
+        ASSERT_NE(kernels, nullptr);
+        for (const Gains& g : cases) {
+            for (uint64_t step : steps) {
+                for (bool backward : {false, true}) {
+                    for (int32_t frames = 1; frames <= 100; frames++) {
+                        uint64_t position = (backward ? 7000 * kPoint : 100 * kPoint) + 0x89ABCDEFu;
+                        uint64_t stride = backward ? uint64_t(0) - step : step;
+                        std::vector<float> expected(2 * size_t(frames));
+                        for (float& value : expected) value = float(int32_t(random() % 20001) - 10000) / 3.0f;
+                        std::vector<float> got = expected;
+                        double expectedLeft = g.left, expectedRight = g.right;
+                        double gotLeft = g.left, gotRight = g.right;
+                        kScalarKernels.mixRamp(expected.data(), frames, points.data(), position, stride, &expectedLeft,
+                                               &expectedRight, g.leftIncrement, g.rightIncrement);
+                        kernels->mixRamp(got.data(), frames, points.data(), position, stride, &gotLeft, &gotRight,
+                                         g.leftIncrement, g.rightIncrement);
+                        std::string where = std::string(MixPathName(path)) + " " + g.name + " step " +
+                                            std::to_string(step) + (backward ? " backward" : "") + " frames " +
+                                            std::to_string(frames);
+                        ASSERT_EQ(FirstDifference(got, expected), -1) << where;
+                        ASSERT_EQ(std::bit_cast<uint64_t>(gotLeft), std::bit_cast<uint64_t>(expectedLeft)) << where;
+                        ASSERT_EQ(std::bit_cast<uint64_t>(gotRight), std::bit_cast<uint64_t>(expectedRight)) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+#endif
 
 TEST(MixPaths, SelectionRefusesWhatTheProcessorLacks) {
     EXPECT_TRUE(MixPathAvailable(kMixPathScalar));

@@ -1,0 +1,211 @@
+// The AVX-512 path of the block mixer: eight frames per round at constant
+// gains, their positions in the eight 64-bit lanes of a register, each frame
+// computed exactly as the reference computes it (see mix_kernels.h). The
+// round's points come from one 32-point window of the sample, each frame's
+// pair picked out of it by a word permute instead of eight separate loads.
+// Tables, conversion, large steps, spans of fewer than 33 points and ramps
+// whose running gains are not exact sums go to the AVX2 kernels. Built with AVX-512 F, BW, DQ and VL (and without
+// fused multiply-add); mix.cpp calls it only on a processor that has them.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "mixer/mix_kernels.h"
+
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VL__)
+// GCC 12's AVX-512 intrinsics fill the don't-care lanes of their results from
+// a deliberately uninitialised value, which -Wmaybe-uninitialized reports in
+// the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>  // AVX-512
+
+// A window holds 32 points, the first points of the round's eight frames (a
+// stride of at most 30/7 points keeps them within 31 of each other); a second
+// window one point further on holds the points after them.
+static const int64_t kWindowPoints = 32;
+static const uint64_t kLargestWindowedStride = (uint64_t(kWindowPoints - 2) << 32) / 7;
+
+// The lanes hold frames 0, 4, 1, 5, 2, 6, 3 and 7 of a round, in that order:
+// the left and right products then interleave into frames 0-3 and 4-7 with
+// in-lane unpacks.
+static inline __m512i LanePositions(uint64_t position, uint64_t stride) {
+    return _mm512_set_epi64(int64_t(position + 7 * stride), int64_t(position + 3 * stride),
+                            int64_t(position + 6 * stride), int64_t(position + 2 * stride),
+                            int64_t(position + 5 * stride), int64_t(position + stride), int64_t(position + 4 * stride),
+                            int64_t(position));
+}
+
+// The interpolated points of the round's frames (lanes as above), times
+// 2^32, from the window of points that starts at point `start` of data. Every
+// step is exact, as in the reference: the points times 2^32 and their
+// difference are whole numbers below 2^53, and so is the difference times the
+// fraction (below 2^49) and their sum.
+static inline __m512d WindowPointsAt(const int16_t* data, int64_t start, __m512i positions) {
+    // Each lane's position less the window's start: its word 2 (the low half
+    // of the point index) is then the point's place in the window, 0 to 30,
+    // and the word permute puts that point, and the next one from the window
+    // one point further on, into word 2 of the lane, the other words 0.
+    __m512i relative = _mm512_sub_epi64(positions, _mm512_set1_epi64(int64_t(uint64_t(start) << 32)));
+    const __mmask32 word2 = 0x44444444u;
+    __m512i points0 = _mm512_maskz_permutexvar_epi16(word2, relative, _mm512_loadu_si512(data + start));
+    __m512i points1 = _mm512_maskz_permutexvar_epi16(word2, relative, _mm512_loadu_si512(data + start + 1));
+    // A point p there, its sign bit flipped, under the exponent of 2^52 is
+    // the double 2^52 + (p + 2^15) x 2^32; less that bias, p x 2^32.
+    const __m512i magic = _mm512_set1_epi64(0x4330800000000000LL);
+    const __m512d bias = _mm512_set1_pd(4503599627370496.0 + 140737488355328.0);  // 2^52 + 2^47
+    __m512d biased0 = _mm512_castsi512_pd(_mm512_xor_si512(points0, magic));
+    __m512d difference = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_xor_si512(points1, magic)), biased0);
+    __m512d p0 = _mm512_sub_pd(biased0, bias);
+    // The fraction times 2^-32, exactly: the double 2^20 + fraction x 2^-32
+    // (the fraction as the low mantissa bits) less 2^20.
+    const __m512i exponent = _mm512_set1_epi64(0x4130000000000000LL);
+    __m512i fraction =
+        _mm512_ternarylogic_epi64(positions, _mm512_set1_epi64(0xFFFFFFFFLL), exponent, 0xEA);  // a & b | c
+    __m512d t = _mm512_sub_pd(_mm512_castsi512_pd(fraction), _mm512_castsi512_pd(exponent));
+    return _mm512_add_pd(p0, _mm512_mul_pd(difference, t));
+}
+
+// Adds the first `count` of the eight frames' values (lanes as above) times
+// the gains to the frames at out, touching no frame past them. (Values times
+// 2^32 and gains times 2^-32 give the same products, rounded alike.)
+template <bool kAllEight>
+static inline void AccumulateEight(float* out, __m512d values, __m512d leftGains, __m512d rightGains,
+                                   int32_t count = 8) {
+    __m512d left = _mm512_mul_pd(values, leftGains);
+    __m512d right = _mm512_mul_pd(values, rightGains);
+    __m512d products03 = _mm512_unpacklo_pd(left, right);  // L0 R0 L1 R1 L2 R2 L3 R3
+    __m512d products47 = _mm512_unpackhi_pd(left, right);  // L4 R4 ... L7 R7
+    if (kAllEight) {
+        _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(out)), products03)));
+        _mm256_storeu_ps(out + 8,
+                         _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(_mm256_loadu_ps(out + 8)), products47)));
+    } else {
+        __mmask16 floats = __mmask16((1u << (2 * count)) - 1);
+        __mmask8 mask03 = __mmask8(floats), mask47 = __mmask8(floats >> 8);
+        __m512d frames03 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(mask03, out));
+        __m512d frames47 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(mask47, out + 8));
+        _mm256_mask_storeu_ps(out, mask03, _mm512_cvtpd_ps(_mm512_add_pd(frames03, products03)));
+        _mm256_mask_storeu_ps(out + 8, mask47, _mm512_cvtpd_ps(_mm512_add_pd(frames47, products47)));
+    }
+}
+
+// Where the windows of a call's rounds may start. The points the frames read
+// run from the lowest frame's point to the point after the highest frame's;
+// a round's two windows lie within them: they start at the round's frame 0
+// going forward and end at the point after it going backward, moved back
+// inside where they would stick out. None (usable false) for a stride too
+// large or frames reading fewer points than two windows span.
+struct WindowPlan {
+    bool usable;
+    int64_t lowest;        // the lowest start
+    int64_t highestStart;  // the highest start
+    int64_t startOffset;   // from the round's frame 0's point to its window's start
+};
+
+static inline WindowPlan PlanWindows(int32_t frames, uint64_t position, uint64_t stride) {
+    WindowPlan plan;
+    bool backward = int64_t(stride) < 0;
+    uint64_t magnitude = backward ? uint64_t(0) - stride : stride;
+    int64_t first = int64_t(position >> 32);
+    int64_t last = int64_t((position + uint64_t(frames - 1) * stride) >> 32);
+    plan.lowest = backward ? last : first;
+    plan.highestStart = (backward ? first : last) + 1 - kWindowPoints;
+    plan.startOffset = backward ? 1 - kWindowPoints : 0;
+    plan.usable = frames > 0 && magnitude <= kLargestWindowedStride && plan.highestStart >= plan.lowest;
+    return plan;
+}
+
+static inline int64_t WindowStart(const WindowPlan& plan, uint64_t position) {
+    int64_t start = int64_t(position >> 32) + plan.startOffset;
+    return start < plan.lowest ? plan.lowest : start > plan.highestStart ? plan.highestStart : start;
+}
+
+static const double kUnscale = 1.0 / 4294967296.0;  // 2^-32
+
+static void MixConstantAvx512(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                              double leftGain, double rightGain) {
+    WindowPlan plan = PlanWindows(frames, position, stride);
+    if (!plan.usable) return MixConstantAvx2(out, frames, data, position, stride, leftGain, rightGain);
+    const __m512d leftGains = _mm512_set1_pd(leftGain * kUnscale);
+    const __m512d rightGains = _mm512_set1_pd(rightGain * kUnscale);
+    const __m512i advance = _mm512_set1_epi64(int64_t(8 * stride));
+    __m512i positions = LanePositions(position, stride);
+    for (; frames >= 8; frames -= 8, out += 16) {
+        __m512d values = WindowPointsAt(data, WindowStart(plan, position), positions);
+        AccumulateEight<true>(out, values, leftGains, rightGains);
+        positions = _mm512_add_epi64(positions, advance);
+        position += 8 * stride;
+    }
+    // The last frames: lanes past them compute from points within the
+    // window (a permute index wraps around it) and are not stored.
+    if (frames > 0) {
+        __m512d values = WindowPointsAt(data, WindowStart(plan, position), positions);
+        AccumulateEight<false>(out, values, leftGains, rightGains, frames);
+    }
+}
+
+// True when a ramp's running gain, its start plus one increment after
+// another over `frames` frames, is exact at every frame: then the gain of
+// frame k is start + k x increment, computed directly. Each gain is a whole
+// multiple of the lowest set bit of the start's and the increment's
+// mantissas; the sums stay exact while they, and k x increment, keep below
+// 2^52 such units.
+static bool RampSumsExact(double start, double increment, int32_t frames) {
+    int32_t lowestBit = INT32_MAX;
+    for (double value : {start, increment}) {
+        if (value == 0.0) continue;
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        int32_t exponent = int32_t(bits >> 52) & 0x7FF;
+        if (exponent == 0 || exponent == 0x7FF) return false;  // subnormal, infinite, NaN
+        uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+        int32_t lowest = exponent - 1075 + __builtin_ctzll(mantissa);
+        if (lowest < lowestBit) lowestBit = lowest;
+    }
+    if (lowestBit == INT32_MAX) return true;                                    // both 0
+    double largest = std::fabs(start) + double(frames) * std::fabs(increment);  // (no more than 2^-52 over)
+    return largest < std::ldexp(1.0, lowestBit + 52);
+}
+
+static void MixRampAvx512(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                          double* leftGain, double* rightGain, double leftIncrement, double rightIncrement) {
+    WindowPlan plan = PlanWindows(frames, position, stride);
+    if (!plan.usable || frames < 8 || !RampSumsExact(*leftGain, leftIncrement, frames) ||
+        !RampSumsExact(*rightGain, rightIncrement, frames))
+        return MixRampAvx2(out, frames, data, position, stride, leftGain, rightGain, leftIncrement, rightIncrement);
+    // Lane by lane the frame numbers 0, 4, 1, 5, 2, 6, 3, 7 of the round, so
+    // the gains there are start + frame x increment (times 2^-32, exactly).
+    const __m512d leftStart = _mm512_set1_pd(*leftGain * kUnscale);
+    const __m512d rightStart = _mm512_set1_pd(*rightGain * kUnscale);
+    const __m512d leftSteps = _mm512_set1_pd(leftIncrement * kUnscale);
+    const __m512d rightSteps = _mm512_set1_pd(rightIncrement * kUnscale);
+    __m512d frameNumbers = _mm512_setr_pd(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m512i advance = _mm512_set1_epi64(int64_t(8 * stride));
+    __m512i positions = LanePositions(position, stride);
+    int32_t rounds = frames / 8;
+    for (int32_t i = 0; i < rounds; i++, out += 16) {
+        __m512d values = WindowPointsAt(data, WindowStart(plan, position), positions);
+        __m512d leftGains = _mm512_add_pd(leftStart, _mm512_mul_pd(frameNumbers, leftSteps));
+        __m512d rightGains = _mm512_add_pd(rightStart, _mm512_mul_pd(frameNumbers, rightSteps));
+        AccumulateEight<true>(out, values, leftGains, rightGains);
+        frameNumbers = _mm512_add_pd(frameNumbers, _mm512_set1_pd(8.0));
+        positions = _mm512_add_epi64(positions, advance);
+        position += 8 * stride;
+    }
+    // The gains after the rounds are what adding one increment per frame
+    // gives, exactly; the last frames go on from there.
+    *leftGain += double(8 * rounds) * leftIncrement;
+    *rightGain += double(8 * rounds) * rightIncrement;
+    MixRampAvx2(out, frames - 8 * rounds, data, position, stride, leftGain, rightGain, leftIncrement, rightIncrement);
+}
+
+static const MixKernels kAvx512Table = {"avx512", MixConstantAvx512, MixRampAvx512, ConvertAvx2, MixTableAvx2, true};
+const MixKernels* const kAvx512Kernels = &kAvx512Table;
+#pragma GCC diagnostic pop
+#else
+// A compiler without AVX-512 support: no such path.
+const MixKernels* const kAvx512Kernels = nullptr;
+#endif
