@@ -1,10 +1,11 @@
-// The AVX-512 path of the block mixer: eight frames per round at constant
-// gains, their positions in the eight 64-bit lanes of a register, each frame
-// computed exactly as the reference computes it (see mix_kernels.h). The
-// round's points come from one 32-point window of the sample, each frame's
-// pair picked out of it by a word permute instead of eight separate loads.
-// Tables, conversion, large steps, spans of fewer than 33 points and ramps
-// whose running gains are not exact sums go to the AVX2 kernels. Built with AVX-512 F, BW, DQ and VL (and without
+// The AVX-512 path of the block mixer: eight frames per round, their
+// positions in the eight 64-bit lanes of a register, each frame computed
+// exactly as the reference computes it (see mix_kernels.h). The round's
+// points come from two windows of the sample (32, 16 or 8 points), each
+// frame's pair picked out of them by word permutes instead of eight separate
+// loads. Tables, conversion, large steps, runs of frames reading fewer than 9
+// points and ramps whose running gains are not exact sums go to the AVX2
+// kernels. Built with AVX-512 F, BW, DQ and VL (and without
 // fused multiply-add); mix.cpp calls it only on a processor that has them.
 #include <climits>
 #include <cmath>
@@ -22,12 +23,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>  // AVX-512
 
-// A window holds 32 points, the first points of the round's eight frames (a
-// stride of at most 30/7 points keeps them within 31 of each other); a second
-// window one point further on holds the points after them.
-static const int64_t kWindowPoints = 32;
-static const uint64_t kLargestWindowedStride = (uint64_t(kWindowPoints - 2) << 32) / 7;
-
 // The lanes hold frames 0, 4, 1, 5, 2, 6, 3 and 7 of a round, in that order:
 // the left and right products then interleave into frames 0-3 and 4-7 with
 // in-lane unpacks.
@@ -38,20 +33,36 @@ static inline __m512i LanePositions(uint64_t position, uint64_t stride) {
                             int64_t(position));
 }
 
+// Windows ---------------------------------------------------------------------
+
+// A window holds kPoints points (32, 16 or 8), repeated to fill a register:
+// the first points of the round's eight frames, when a stride of at most
+// (kPoints - 1)/7 points keeps them within kPoints - 1 of each other (the
+// fraction of frame 0 adds less than one). A second window one point further
+// on holds the points after them.
+template <int kPoints>
+static inline __m512i LoadWindow(const int16_t* points) {
+    if (kPoints == 32) return _mm512_loadu_si512(points);
+    if (kPoints == 16) return _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(points)));
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(points)));
+}
+
 // The interpolated points of the round's frames (lanes as above), times
-// 2^32, from the window of points that starts at point `start` of data. Every
-// step is exact, as in the reference: the points times 2^32 and their
-// difference are whole numbers below 2^53, and so is the difference times the
-// fraction (below 2^49) and their sum.
+// 2^32, from the windows that start at point `start` of data. Every step is
+// exact, as in the reference: the points times 2^32 and their difference are
+// whole numbers below 2^53, and so is the difference times the fraction
+// (below 2^49) and their sum.
+template <int kPoints>
 static inline __m512d WindowPointsAt(const int16_t* data, int64_t start, __m512i positions) {
     // Each lane's position less the window's start: its word 2 (the low half
-    // of the point index) is then the point's place in the window, 0 to 30,
-    // and the word permute puts that point, and the next one from the window
-    // one point further on, into word 2 of the lane, the other words 0.
+    // of the point index) is then the point's place in the window, and the
+    // word permute (which reads the low 5 bits of each index: a place within
+    // the window, repeated as it is) puts that point, and the next one from
+    // the second window, into word 2 of the lane, the other words 0.
     __m512i relative = _mm512_sub_epi64(positions, _mm512_set1_epi64(int64_t(uint64_t(start) << 32)));
     const __mmask32 word2 = 0x44444444u;
-    __m512i points0 = _mm512_maskz_permutexvar_epi16(word2, relative, _mm512_loadu_si512(data + start));
-    __m512i points1 = _mm512_maskz_permutexvar_epi16(word2, relative, _mm512_loadu_si512(data + start + 1));
+    __m512i points0 = _mm512_maskz_permutexvar_epi16(word2, relative, LoadWindow<kPoints>(data + start));
+    __m512i points1 = _mm512_maskz_permutexvar_epi16(word2, relative, LoadWindow<kPoints>(data + start + 1));
     // A point p there, its sign bit flipped, under the exponent of 2^52 is
     // the double 2^52 + (p + 2^15) x 2^32; less that bias, p x 2^32.
     const __m512i magic = _mm512_set1_epi64(0x4330800000000000LL);
@@ -67,6 +78,41 @@ static inline __m512d WindowPointsAt(const int16_t* data, int64_t start, __m512i
     __m512d t = _mm512_sub_pd(_mm512_castsi512_pd(fraction), _mm512_castsi512_pd(exponent));
     return _mm512_add_pd(p0, _mm512_mul_pd(difference, t));
 }
+
+// Where the windows of a call's rounds may start. The points the frames read
+// run from the lowest frame's point to the point after the highest frame's;
+// a round's two windows lie within them: they start at the round's frame 0
+// going forward and end at the point after it going backward, moved back
+// inside where they would stick out. Unusable for a stride too large or
+// frames reading fewer points than the two windows span.
+struct WindowPlan {
+    bool usable;
+    int64_t lowest;        // the lowest start
+    int64_t highestStart;  // the highest start
+    int64_t startOffset;   // from the round's frame 0's point to its windows' start
+};
+
+template <int kPoints>
+static inline WindowPlan PlanWindows(int32_t frames, uint64_t position, uint64_t stride) {
+    const uint64_t largestStride = (uint64_t(kPoints - 1) << 32) / 7;
+    WindowPlan plan;
+    bool backward = int64_t(stride) < 0;
+    uint64_t magnitude = backward ? uint64_t(0) - stride : stride;
+    int64_t first = int64_t(position >> 32);
+    int64_t last = int64_t((position + uint64_t(frames - 1) * stride) >> 32);
+    plan.lowest = backward ? last : first;
+    plan.highestStart = (backward ? first : last) + 1 - kPoints;
+    plan.startOffset = backward ? 1 - kPoints : 0;
+    plan.usable = frames > 0 && magnitude <= largestStride && plan.highestStart >= plan.lowest;
+    return plan;
+}
+
+static inline int64_t WindowStart(const WindowPlan& plan, uint64_t position) {
+    int64_t start = int64_t(position >> 32) + plan.startOffset;
+    return start < plan.lowest ? plan.lowest : start > plan.highestStart ? plan.highestStart : start;
+}
+
+// Mixing ---------------------------------------------------------------------
 
 // Adds the first `count` of the eight frames' values (lanes as above) times
 // the gains to the frames at out, touching no frame past them. (Values times
@@ -92,59 +138,74 @@ static inline void AccumulateEight(float* out, __m512d values, __m512d leftGains
     }
 }
 
-// Where the windows of a call's rounds may start. The points the frames read
-// run from the lowest frame's point to the point after the highest frame's;
-// a round's two windows lie within them: they start at the round's frame 0
-// going forward and end at the point after it going backward, moved back
-// inside where they would stick out. None (usable false) for a stride too
-// large or frames reading fewer points than two windows span.
-struct WindowPlan {
-    bool usable;
-    int64_t lowest;        // the lowest start
-    int64_t highestStart;  // the highest start
-    int64_t startOffset;   // from the round's frame 0's point to its window's start
-};
-
-static inline WindowPlan PlanWindows(int32_t frames, uint64_t position, uint64_t stride) {
-    WindowPlan plan;
-    bool backward = int64_t(stride) < 0;
-    uint64_t magnitude = backward ? uint64_t(0) - stride : stride;
-    int64_t first = int64_t(position >> 32);
-    int64_t last = int64_t((position + uint64_t(frames - 1) * stride) >> 32);
-    plan.lowest = backward ? last : first;
-    plan.highestStart = (backward ? first : last) + 1 - kWindowPoints;
-    plan.startOffset = backward ? 1 - kWindowPoints : 0;
-    plan.usable = frames > 0 && magnitude <= kLargestWindowedStride && plan.highestStart >= plan.lowest;
-    return plan;
-}
-
-static inline int64_t WindowStart(const WindowPlan& plan, uint64_t position) {
-    int64_t start = int64_t(position >> 32) + plan.startOffset;
-    return start < plan.lowest ? plan.lowest : start > plan.highestStart ? plan.highestStart : start;
-}
-
 static const double kUnscale = 1.0 / 4294967296.0;  // 2^-32
 
-static void MixConstantAvx512(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
-                              double leftGain, double rightGain) {
-    WindowPlan plan = PlanWindows(frames, position, stride);
-    if (!plan.usable) return MixConstantAvx2(out, frames, data, position, stride, leftGain, rightGain);
-    const __m512d leftGains = _mm512_set1_pd(leftGain * kUnscale);
-    const __m512d rightGains = _mm512_set1_pd(rightGain * kUnscale);
+// The gains of a call, times 2^-32: fixed, or a ramp's running gains, which
+// at frame k are start + k x increment (see RampSumsExact).
+struct LaneGains {
+    double left, right;                    // (at frame 0)
+    double leftIncrement, rightIncrement;  // 0 for fixed gains
+};
+
+// The frames of a call, eight per round from windows of kPoints points; the
+// last ones in a round of their own whose lanes past them are not stored
+// (their points still come from within the windows: a permute index wraps
+// around the window).
+template <int kPoints, bool kRamp>
+static void MixWindowed(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                        const WindowPlan& plan, const LaneGains& gains) {
+    const __m512d leftStart = _mm512_set1_pd(gains.left * kUnscale);
+    const __m512d rightStart = _mm512_set1_pd(gains.right * kUnscale);
+    const __m512d leftSteps = _mm512_set1_pd(gains.leftIncrement * kUnscale);
+    const __m512d rightSteps = _mm512_set1_pd(gains.rightIncrement * kUnscale);
+    __m512d frameNumbers = _mm512_setr_pd(0, 4, 1, 5, 2, 6, 3, 7);  // lane by lane
+    __m512d leftGains = leftStart, rightGains = rightStart;
     const __m512i advance = _mm512_set1_epi64(int64_t(8 * stride));
     __m512i positions = LanePositions(position, stride);
-    for (; frames >= 8; frames -= 8, out += 16) {
-        __m512d values = WindowPointsAt(data, WindowStart(plan, position), positions);
-        AccumulateEight<true>(out, values, leftGains, rightGains);
+    for (; frames > 0; frames -= 8, out += 16) {
+        __m512d values = WindowPointsAt<kPoints>(data, WindowStart(plan, position), positions);
+        if (kRamp) {
+            leftGains = _mm512_add_pd(leftStart, _mm512_mul_pd(frameNumbers, leftSteps));
+            rightGains = _mm512_add_pd(rightStart, _mm512_mul_pd(frameNumbers, rightSteps));
+            frameNumbers = _mm512_add_pd(frameNumbers, _mm512_set1_pd(8.0));
+        }
+        if (frames >= 8) {
+            AccumulateEight<true>(out, values, leftGains, rightGains);
+        } else {
+            AccumulateEight<false>(out, values, leftGains, rightGains, frames);
+        }
         positions = _mm512_add_epi64(positions, advance);
         position += 8 * stride;
     }
-    // The last frames: lanes past them compute from points within the
-    // window (a permute index wraps around it) and are not stored.
-    if (frames > 0) {
-        __m512d values = WindowPointsAt(data, WindowStart(plan, position), positions);
-        AccumulateEight<false>(out, values, leftGains, rightGains, frames);
+}
+
+// Mixes from the widest windows the frames allow; false, doing nothing, when
+// none fits.
+template <bool kRamp>
+static bool MixFromWindows(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                           const LaneGains& gains) {
+    WindowPlan plan = PlanWindows<32>(frames, position, stride);
+    if (plan.usable) {
+        MixWindowed<32, kRamp>(out, frames, data, position, stride, plan, gains);
+        return true;
     }
+    plan = PlanWindows<16>(frames, position, stride);
+    if (plan.usable) {
+        MixWindowed<16, kRamp>(out, frames, data, position, stride, plan, gains);
+        return true;
+    }
+    plan = PlanWindows<8>(frames, position, stride);
+    if (plan.usable) {
+        MixWindowed<8, kRamp>(out, frames, data, position, stride, plan, gains);
+        return true;
+    }
+    return false;
+}
+
+static void MixConstantAvx512(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                              double leftGain, double rightGain) {
+    if (!MixFromWindows<false>(out, frames, data, position, stride, {leftGain, rightGain, 0.0, 0.0}))
+        MixConstantAvx2(out, frames, data, position, stride, leftGain, rightGain);
 }
 
 // True when a ramp's running gain, its start plus one increment after
@@ -172,34 +233,15 @@ static bool RampSumsExact(double start, double increment, int32_t frames) {
 
 static void MixRampAvx512(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
                           double* leftGain, double* rightGain, double leftIncrement, double rightIncrement) {
-    WindowPlan plan = PlanWindows(frames, position, stride);
-    if (!plan.usable || frames < 8 || !RampSumsExact(*leftGain, leftIncrement, frames) ||
-        !RampSumsExact(*rightGain, rightIncrement, frames))
-        return MixRampAvx2(out, frames, data, position, stride, leftGain, rightGain, leftIncrement, rightIncrement);
-    // Lane by lane the frame numbers 0, 4, 1, 5, 2, 6, 3, 7 of the round, so
-    // the gains there are start + frame x increment (times 2^-32, exactly).
-    const __m512d leftStart = _mm512_set1_pd(*leftGain * kUnscale);
-    const __m512d rightStart = _mm512_set1_pd(*rightGain * kUnscale);
-    const __m512d leftSteps = _mm512_set1_pd(leftIncrement * kUnscale);
-    const __m512d rightSteps = _mm512_set1_pd(rightIncrement * kUnscale);
-    __m512d frameNumbers = _mm512_setr_pd(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m512i advance = _mm512_set1_epi64(int64_t(8 * stride));
-    __m512i positions = LanePositions(position, stride);
-    int32_t rounds = frames / 8;
-    for (int32_t i = 0; i < rounds; i++, out += 16) {
-        __m512d values = WindowPointsAt(data, WindowStart(plan, position), positions);
-        __m512d leftGains = _mm512_add_pd(leftStart, _mm512_mul_pd(frameNumbers, leftSteps));
-        __m512d rightGains = _mm512_add_pd(rightStart, _mm512_mul_pd(frameNumbers, rightSteps));
-        AccumulateEight<true>(out, values, leftGains, rightGains);
-        frameNumbers = _mm512_add_pd(frameNumbers, _mm512_set1_pd(8.0));
-        positions = _mm512_add_epi64(positions, advance);
-        position += 8 * stride;
+    if (RampSumsExact(*leftGain, leftIncrement, frames) && RampSumsExact(*rightGain, rightIncrement, frames) &&
+        MixFromWindows<true>(out, frames, data, position, stride,
+                             {*leftGain, *rightGain, leftIncrement, rightIncrement})) {
+        // What adding one increment per frame gives, exactly.
+        *leftGain += double(frames) * leftIncrement;
+        *rightGain += double(frames) * rightIncrement;
+        return;
     }
-    // The gains after the rounds are what adding one increment per frame
-    // gives, exactly; the last frames go on from there.
-    *leftGain += double(8 * rounds) * leftIncrement;
-    *rightGain += double(8 * rounds) * rightIncrement;
-    MixRampAvx2(out, frames - 8 * rounds, data, position, stride, leftGain, rightGain, leftIncrement, rightIncrement);
+    MixRampAvx2(out, frames, data, position, stride, leftGain, rightGain, leftIncrement, rightIncrement);
 }
 
 static const MixKernels kAvx512Table = {"avx512", MixConstantAvx512, MixRampAvx512, ConvertAvx2, MixTableAvx2, true};

@@ -377,11 +377,15 @@ const MixKernels* WideKernels(int32_t path) {
 // frames mixed from points that end where its reads end (one point after the
 // highest frame's) and start where they start (the lowest frame's point), so
 // that AddressSanitizer sees any read past either end. Forward and backward,
-// at steps around the largest ones read from windows, over 1 to 120 frames.
+// at steps around the largest each size of window takes, over 1 to 120 frames.
 TEST(WideKernels, ReadOnlyThePointsOfTheirFrames) {
-    const uint64_t steps[] = {kPoint / 3 + 77,       kPoint,        2 * kPoint + 12345, (30 * kPoint) / 7,
-                              (30 * kPoint) / 7 + 1, 9 * kPoint + 5};
+    // Around the largest stride for windows of n points, (n - 1)/7 points,
+    // and others at random up to 10 points.
+    std::vector<uint64_t> steps = {kPoint / 9 + 5,    kPoint / 3 + 77,       kPoint,
+                                   kPoint + 1,        (15 * kPoint) / 7,     (15 * kPoint) / 7 + 1,
+                                   (31 * kPoint) / 7, (31 * kPoint) / 7 + 1, 9 * kPoint + 5};
     std::mt19937_64 random(5);
+    for (int i = 0; i < 40; i++) steps.push_back(1 + random() % (10 * kPoint));
     for (int32_t path : WidePaths()) {
         const MixKernels* kernels = WideKernels(path);
         ASSERT_NE(kernels, nullptr);
