@@ -20,13 +20,20 @@ static std::atomic<uint32_t> mutedChannels{0};  // any thread writes, UpdateVoic
 
 // The linear table's last frequencies, by exponent step (most voices keep
 // their pitch from tick to tick): the value the power gave, without the call.
+// The slot is a multiplicative hash of the step: notes a semitone apart are
+// 64 steps apart, and every note of a song shares its finetune's remainder.
 // Each thread that runs the engine has its own.
 struct RememberedFrequency {
     bool known;
     int64_t steps;  // 4608 - period + periodOffset
     double frequency;
 };
-static thread_local RememberedFrequency rememberedFrequencies[64];
+static const int kRememberedBits = 8;
+static thread_local RememberedFrequency rememberedFrequencies[1 << kRememberedBits];
+
+static RememberedFrequency& RememberedSlot(int64_t steps) {
+    return rememberedFrequencies[(uint64_t(steps) * 0x9E3779B97F4A7C15ull) >> (64 - kRememberedBits)];
+}
 
 // Helpers --------------------------------------------------------------------
 
@@ -143,7 +150,7 @@ int64_t VoiceFrequency(const Song* song, int32_t period, int32_t periodOffset, i
     int64_t frequency;
     if (song->flags & 1) {
         const int64_t steps = 4608 - (int64_t)period + periodOffset;
-        RememberedFrequency& remembered = rememberedFrequencies[uint64_t(steps) % 64];
+        RememberedFrequency& remembered = RememberedSlot(steps);
         if (!remembered.known || remembered.steps != steps) {
             double exponent = (double)steps / 768.0;
             remembered = RememberedFrequency{true, steps, 8363.0 * std::pow(2.0, exponent)};

@@ -8,9 +8,10 @@
 // sanitizers catch bad accesses, undefined behaviour and leaks; libFuzzer's
 // timeout catches a hang.
 //
-// fuzz-sources: stream/stream.cpp module/song.cpp module/xm_loader.cpp music/songs.cpp
+// fuzz-sources: stream/stream.cpp module/song.cpp module/point_memory.cpp module/xm_loader.cpp music/songs.cpp
 // fuzz-sources: engine/sequencer.cpp engine/effects.cpp engine/periods.cpp engine/modulators.cpp engine/voice_update.cpp
-// fuzz-sources: mixer/output.cpp mixer/mix.cpp mixer/mix_sse2.cpp mixer/mix_avx2.cpp mixer/playback.cpp
+// fuzz-sources: mixer/output.cpp mixer/mix.cpp mixer/mix_sse2.cpp mixer/mix_avx2.cpp mixer/mix_avx512.cpp
+// fuzz-sources: mixer/playback.cpp
 #include <cstdio>
 #include <cstdlib>
 

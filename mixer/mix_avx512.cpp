@@ -19,8 +19,10 @@
 // GCC 12's AVX-512 intrinsics fill the don't-care lanes of their results from
 // a deliberately uninitialised value, which -Wmaybe-uninitialized reports in
 // the header.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>  // AVX-512
 
 // The lanes hold frames 0, 4, 1, 5, 2, 6, 3 and 7 of a round, in that order:
@@ -246,7 +248,9 @@ static void MixRampAvx512(float* out, int32_t frames, const int16_t* data, uint6
 
 static const MixKernels kAvx512Table = {"avx512", MixConstantAvx512, MixRampAvx512, ConvertAvx2, MixTableAvx2, true};
 const MixKernels* const kAvx512Kernels = &kAvx512Table;
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #else
 // A compiler without AVX-512 support: no such path.
 const MixKernels* const kAvx512Kernels = nullptr;

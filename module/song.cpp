@@ -1,7 +1,9 @@
 // The shared empty records and the release of a Song with everything it owns.
 #include "module/song.h"
 
-#include <cstdlib>  // free: patterns, cells, instruments, samples and data come from calloc
+#include <cstdlib>  // free: patterns, cells, instruments and samples come from calloc
+
+#include "module/point_memory.h"
 
 // State ----------------------------------------------------------------------
 
@@ -20,7 +22,8 @@ Instrument* EmptyInstrument() {
 }
 
 // Releases the Samples each Instrument owns (never the empty Sample), the
-// instruments, each pattern's cells, the patterns and the Song. Works on a
+// instruments, the memory of the Samples' points, each pattern's cells, the
+// patterns and the Song. Works on a
 // Song that a refused load left half filled: missing pieces are null.
 void ReleaseSong(Song* song) {
     if (!song) return;
@@ -30,12 +33,12 @@ void ReleaseSong(Song* song) {
             for (int32_t slot = 0; slot < instrument.sampleCount && slot < kMaxSamplesPerInstrument; ++slot) {
                 Sample* sample = instrument.samples[slot];
                 if (!sample || sample == &emptySample) continue;
-                std::free(sample->data);
                 std::free(sample);
             }
         }
         std::free(song->instruments);
     }
+    ReleasePointBlocks(song->pointBlocks);
     if (song->patterns) {
         for (int32_t p = 0; p < song->patternCount; ++p) std::free(song->patterns[p].cells);
         std::free(song->patterns);

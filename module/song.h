@@ -124,11 +124,13 @@ struct Instrument {
 };
 
 struct Song;
+struct PointBlock;
 typedef void (*SongCallback)(Song* song);
 
 struct Song {
     Pattern* patterns;        // patternCount entries; owned
     Instrument* instruments;  // instrumentCount entries; owned
+    PointBlock* pointBlocks;  // the memory of every Sample's points (see point_memory.h); owned
     int32_t samplesLeftInTick;
     int32_t samplesPerTick;
     int16_t songLength;

@@ -11,13 +11,15 @@
 // Every field is read at the place the format puts it, and every value that
 // would let the engine or the mixer step outside what was loaded is bounded
 // here (see the guarantees in song.h). Everything the reader allocates comes
-// from calloc, so a failed allocation is a refused load, never a throw.
+// from calloc or, for the sample points, the Song's point memory, so a failed
+// allocation is a refused load, never a throw.
 #include <algorithm>
 #include <cstdarg>  // va_list for the failure line
 #include <cstdio>   // vsnprintf for the failure line
-#include <cstdlib>  // calloc, malloc, free
+#include <cstdlib>  // calloc, free
 #include <cstring>
 
+#include "module/point_memory.h"
 #include "module/song.h"
 
 // Constants --------------------------------------------------------------------
@@ -251,15 +253,19 @@ static void DecodeSampleHeader(Sample* sample, const uint8_t* header) {
 // the reader consumes whole (a 16-bit sample with an odd byte count has one
 // byte more than its points). The reader has made sure the file holds them;
 // bytes a stream still fails to deliver leave silent points.
-static bool ReadSampleData(Sample* sample, uint32_t storedBytes) {
+static bool ReadSampleData(Sample* sample, uint32_t storedBytes, PointBlock** pointBlocks) {
     if (sample->length == 0) {
         Skip(storedBytes);  // nothing, or the lone byte of a 16-bit sample of 1 byte
         return true;
     }
     const uint32_t length = sample->length;
     const uint32_t byteCount = sample->bitsPerPoint == 16 ? 2 * length : length;
-    // Not cleared: every point is written below, the guard points here.
-    int16_t* data = static_cast<int16_t*>(std::malloc((size_t(length) + kGuardPoints) * sizeof(int16_t)));
+    // Not cleared: every point is written below, the guard points here. The
+    // rest of the file holds at most one point per byte, and a sample header
+    // of 40 bytes or more for each further sample's guard points.
+    const int64_t rest = std::max<int64_t>(0, reader.fileSize - StreamTell(reader.stream) - int64_t(byteCount));
+    const size_t count = size_t(length) + kGuardPoints;
+    int16_t* data = TakePoints(pointBlocks, count, count + size_t(rest) + size_t(rest) / 4);
     if (!data) return Fail("out of memory");
     std::memset(data + length, 0, kGuardPoints * sizeof(int16_t));
     sample->data = data;
@@ -303,7 +309,7 @@ static void EmptyInstrumentInto(Instrument* instrument) {
 // the file ends inside it, it keeps the samples whose headers are complete
 // (each with the points the file holds); an instrument header cut short leaves
 // no samples. False only for a wrong file or when memory runs out.
-static bool ReadInstrument(Instrument* instrument, int32_t index) {
+static bool ReadInstrument(Instrument* instrument, int32_t index, PointBlock** pointBlocks) {
     const int32_t number = index + 1;
     EmptyInstrumentInto(instrument);
     if (reader.cut) return true;
@@ -382,7 +388,7 @@ static bool ReadInstrument(Instrument* instrument, int32_t index) {
         std::memcpy(sample->name, headers[j] + 18, kSampleNameBytes);
     }
     for (int32_t j = 0; j < complete; ++j)
-        if (!ReadSampleData(instrument->samples[j], storedBytes[j])) return false;
+        if (!ReadSampleData(instrument->samples[j], storedBytes[j], pointBlocks)) return false;
     return true;
 }
 
@@ -459,7 +465,7 @@ bool LoadXm(Song* song, Stream* stream) {
     song->instruments = static_cast<Instrument*>(Allocate(size_t(song->instrumentCount), sizeof(Instrument)));
     if (!song->instruments) return Fail("out of memory");
     for (int32_t i = 0; i < song->instrumentCount; ++i)
-        if (!ReadInstrument(&song->instruments[i], i)) return false;
+        if (!ReadInstrument(&song->instruments[i], i, &song->pointBlocks)) return false;
     if (song->instrumentCount < declared) Cut("instrument %d", song->instrumentCount + 1);
     return true;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/song_checks.h"
+#include "module/point_memory.h"
 #include "module/song.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
@@ -778,6 +779,68 @@ TEST(XmSamples, HeadersAndPoints) {
         EXPECT_EQ(sample->data[end], guard);
         for (uint32_t k = sample->length + 1; k < sample->length + 8; ++k) EXPECT_EQ(sample->data[k], 0);
     }
+}
+
+// Samples of every size side by side, in a module of more than 1 MiB (its
+// points in huge-page blocks where the system has them): each keeps its own
+// points and guard points, whatever comes before and after it.
+TEST(XmSamples, SamplesOfEverySizeKeepTheirOwnPoints) {
+    const size_t lengths[] = {3, 700000, 1, 64, 1200000, 5, 4096, 300000};
+    XmModule module = OneChannel({Rows(1, {})});
+    std::vector<std::vector<int16_t>> expected;
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        bool sixteenBit = i % 2 == 1;
+        std::vector<int16_t> points(lengths[i]), decoded(lengths[i]);
+        for (size_t k = 0; k < points.size(); ++k) {
+            int value = int((k * 7919 + i * 104729) % 65536) - 32768;
+            points[k] = int16_t(sixteenBit ? value : value / 256);
+            decoded[k] = int16_t(sixteenBit ? value : value / 256 * 256);
+        }
+        XmInstrument instrument;
+        instrument.samples = {sixteenBit ? Sample16(points, 1, 0, uint32_t(points.size())) : Sample8(points)};
+        module.instruments.push_back(instrument);
+        expected.push_back(decoded);
+    }
+    const std::vector<uint8_t> bytes = WriteXm(module);
+    ASSERT_GT(bytes.size(), size_t(1) << 20);
+    SongPtr song = Load(bytes);
+    ASSERT_NE(song, nullptr);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("sample " + std::to_string(i));
+        const Sample* sample = song->instruments[i].samples[0];
+        ASSERT_EQ(sample->length, expected[i].size());
+        EXPECT_TRUE(std::equal(expected[i].begin(), expected[i].end(), sample->data));
+        int16_t guard = sample->loopType == kLoopForward ? sample->data[0] : 0;
+        EXPECT_EQ(sample->data[sample->length], guard);
+        for (uint32_t k = sample->length + 1; k < sample->length + 8; ++k) EXPECT_EQ(sample->data[k], 0);
+    }
+}
+
+// The point memory itself: runs of every size, with guesses of what is still
+// to come that are too small, right and far too large, never overlap; a
+// count beyond any memory is refused and changes nothing.
+TEST(PointMemory, RunsNeverOverlapWhateverTheGuess) {
+    struct Take {
+        size_t count, expected;
+    };
+    const Take takes[] = {{10, 10},           {1, 1},         {5, 100000},    {600000, 600000}, {3, 0},
+                          {1 << 20, 1 << 21}, {700, 1 << 22}, {1 << 19, 100}, {64, 64},         {1, 1 << 30}};
+    PointBlock* blocks = nullptr;
+    std::vector<std::pair<int16_t*, size_t>> runs;
+    for (size_t i = 0; i < std::size(takes); ++i) {
+        int16_t* points = TakePoints(&blocks, takes[i].count, takes[i].expected);
+        ASSERT_NE(points, nullptr) << "take " << i;
+        for (size_t k = 0; k < takes[i].count; ++k) points[k] = int16_t(i * 31 + k);
+        runs.emplace_back(points, takes[i].count);
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t k = 0; k < runs[i].second; ++k)
+            ASSERT_EQ(runs[i].first[k], int16_t(i * 31 + k)) << "take " << i << " point " << k;
+    PointBlock* before = blocks;
+    EXPECT_EQ(TakePoints(&blocks, SIZE_MAX / 2, SIZE_MAX / 2), nullptr);
+    EXPECT_EQ(blocks, before);
+    ReleasePointBlocks(blocks);
+    ReleasePointBlocks(nullptr);
 }
 
 TEST(XmSamples, ForwardLoopToTheEndWritesTheFirstSparePoint) {
