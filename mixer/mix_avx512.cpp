@@ -204,15 +204,22 @@ static bool MixFromWindows(float* out, int32_t frames, const int16_t* data, uint
     return false;
 }
 
+// True when the gain times 2^-32 is exact: 0, infinite, not a number, or
+// large enough that its lowest bit stays within the doubles (2^-990 and up).
+static bool ScalesExactly(double gain) {
+    return gain == 0.0 || !(std::fabs(gain) < 0x1p-990);
+}
+
 static void MixConstantAvx512(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
                               double leftGain, double rightGain) {
-    if (!MixFromWindows<false>(out, frames, data, position, stride, {leftGain, rightGain, 0.0, 0.0}))
+    if (!ScalesExactly(leftGain) || !ScalesExactly(rightGain) ||
+        !MixFromWindows<false>(out, frames, data, position, stride, {leftGain, rightGain, 0.0, 0.0}))
         MixConstantAvx2(out, frames, data, position, stride, leftGain, rightGain);
 }
 
 // True when a ramp's running gain, its start plus one increment after
-// another over `frames` frames, is exact at every frame: then the gain of
-// frame k is start + k x increment, computed directly. Each gain is a whole
+// another over `frames` frames, is exact at every frame, and stays so times
+// 2^-32: then the gain of frame k is start + k x increment, computed directly. Each gain is a whole
 // multiple of the lowest set bit of the start's and the increment's
 // mantissas; the sums stay exact while they, and k x increment, keep below
 // 2^52 such units.
@@ -228,7 +235,8 @@ static bool RampSumsExact(double start, double increment, int32_t frames) {
         int32_t lowest = exponent - 1075 + __builtin_ctzll(mantissa);
         if (lowest < lowestBit) lowestBit = lowest;
     }
-    if (lowestBit == INT32_MAX) return true;                                    // both 0
+    if (lowestBit == INT32_MAX) return true;  // both 0
+    if (lowestBit < -1042) return false;      // times 2^-32 the lowest bit would leave the doubles
     double largest = std::fabs(start) + double(frames) * std::fabs(increment);  // (no more than 2^-52 over)
     return largest < std::ldexp(1.0, lowestBit + 52);
 }

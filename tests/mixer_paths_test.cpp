@@ -420,11 +420,12 @@ TEST(WideKernels, ReadOnlyThePointsOfTheirFrames) {
     }
 }
 
-// The ramp kernels with running gains of every kind, not just those a voice's
-// ramp makes: where each sum of gain and increment is exact and where it is
-// not (full-precision gains, an increment finer than the gain's last bit), on
-// every wide path, forward and backward, over 1 to 100 frames.
-TEST(RampKernels, AnyRunningGainsAsTheReference) {
+// The kernels with gains of every kind, not just those a voice makes: fixed
+// gains, and running gains where each sum of gain and increment is exact and
+// where it is not (full-precision gains, an increment finer than the gain's
+// last bit), down to the smallest doubles; on every wide path, forward and
+// backward, over 1 to 100 frames.
+TEST(WideKernels, AnyGainsAsTheReference) {
     struct Gains {
         const char* name;
         double left, right, leftIncrement, rightIncrement;
@@ -437,6 +438,9 @@ TEST(RampKernels, AnyRunningGainsAsTheReference) {
         {"largeAgainstSmall", 3e5, 1e-9, 1e-12, -7.5},
         {"zeroGains", 0.0, 0.0, 0.0, 0.0},
         {"onlyIncrements", 0.0, 0.0, 1e-3 / 3.0, -oneStep},
+        {"tinyGains", 1e-300, 3e-310, 0.0, 0.0},
+        {"subnormalGains", 1e-320, -4e-322, 0.0, 0.0},
+        {"tinyRamps", 0.5, 1e-290, 1e-300, 5e-324},
     };
     std::mt19937_64 random(11);
     std::vector<int16_t> points(8192);
@@ -451,9 +455,12 @@ TEST(RampKernels, AnyRunningGainsAsTheReference) {
                     for (int32_t frames = 1; frames <= 100; frames++) {
                         uint64_t position = (backward ? 7000 * kPoint : 100 * kPoint) + 0x89ABCDEFu;
                         uint64_t stride = backward ? uint64_t(0) - step : step;
-                        std::vector<float> expected(2 * size_t(frames));
-                        for (float& value : expected) value = float(int32_t(random() % 20001) - 10000) / 3.0f;
-                        std::vector<float> got = expected;
+                        // Sound, and silence (where a product too small for a float
+                        // still gives its sign to a zero).
+                        std::vector<float> span(2 * size_t(frames));
+                        for (float& value : span)
+                            value = random() % 3 == 0 ? 0.0f : float(int32_t(random() % 20001) - 10000) / 3.0f;
+                        std::vector<float> expected = span, got = span;
                         double expectedLeft = g.left, expectedRight = g.right;
                         double gotLeft = g.left, gotRight = g.right;
                         kScalarKernels.mixRamp(expected.data(), frames, points.data(), position, stride, &expectedLeft,
@@ -463,9 +470,14 @@ TEST(RampKernels, AnyRunningGainsAsTheReference) {
                         std::string where = std::string(MixPathName(path)) + " " + g.name + " step " +
                                             std::to_string(step) + (backward ? " backward" : "") + " frames " +
                                             std::to_string(frames);
-                        ASSERT_EQ(FirstDifference(got, expected), -1) << where;
+                        ASSERT_EQ(FirstDifference(got, expected), -1) << "running gains " << where;
                         ASSERT_EQ(std::bit_cast<uint64_t>(gotLeft), std::bit_cast<uint64_t>(expectedLeft)) << where;
                         ASSERT_EQ(std::bit_cast<uint64_t>(gotRight), std::bit_cast<uint64_t>(expectedRight)) << where;
+                        expected = got = span;
+                        kScalarKernels.mixConstant(expected.data(), frames, points.data(), position, stride, g.left,
+                                                   g.right);
+                        kernels->mixConstant(got.data(), frames, points.data(), position, stride, g.left, g.right);
+                        ASSERT_EQ(FirstDifference(got, expected), -1) << "fixed gains " << where;
                     }
                 }
             }
