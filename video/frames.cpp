@@ -60,14 +60,6 @@ static void ShowProgress(int64_t done, int64_t total, double elapsedSeconds, int
 }
 
 // Public functions -----------------------------------------------------------
-int64_t VideoFrameCount(int64_t soundFrames, int fps) {
-    return (soundFrames * fps + kVideoSoundRate - 1) / double(kVideoSoundRate);
-}
-
-uint32_t VideoFrameMilliseconds(int64_t frame, int fps) {
-    return uint32_t(frame * 1000 / fps);
-}
-
 bool EncodeFrames(const VideoRequest& request, const VideoSummary& summary, int pipeFd, std::string* error) {
     if (!OpenOffscreenScene(request.dataFolder.c_str(), error)) {
         *error = request.dataFolder + ": " + *error;

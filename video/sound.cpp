@@ -39,20 +39,6 @@ static bool KeepRendering(void*, int64_t, int64_t) {
 }
 
 // Public functions -----------------------------------------------------------
-int64_t VideoSoundFrames(double seconds, int64_t songEndFrame) {
-    if (seconds > 0.0) return std::max<int64_t>(1, std::llround(seconds * double(kVideoSoundRate)));
-    const int64_t longest = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
-    const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
-    const int64_t natural = songEndFrame < 0 ? longest : std::min(songEndFrame, longest);
-    return std::max(natural, shortest);
-}
-
-double VideoFadeGain(double t, double totalSeconds) {
-    const double fade = std::min(double(kVideoFadeMs) / 1000.0, totalSeconds);
-    if (fade <= 0.0) return 0.0;
-    return std::clamp((totalSeconds - t) / fade, 0.0, 1.0);
-}
-
 bool RenderSound(const VideoRequest& request, const std::string& wavPath, VideoSummary* summary, std::string* error) {
     const std::string tunePath = request.dataFolder + "/" + ResourceFileName(kResourceTune);
     if (!ReadFileLimited(tunePath, kTuneMaxBytes, &state.tune, error)) return false;

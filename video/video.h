@@ -71,6 +71,8 @@ bool ParseVideoFps(const char* text, int* fps);
 // (not an existing file without force, not a folder). False with one line.
 bool CheckVideoRequest(const VideoRequest& request, std::string* error);
 
+// The length, picture and fade rules below (video_timing.cpp) have no input
+// or output: the page's video (webvideo/) compiles them too.
 // The sound's length in frames at kVideoSoundRate: exactly seconds when given
 // (> 0), else the song's end frame (-1: none found, the longest natural
 // length), at least kVideoShortestNaturalMs.

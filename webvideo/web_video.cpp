@@ -37,32 +37,6 @@ static struct {
 } web = {false, nullptr, 0, 0, 0, {}, {}, false, ""};
 
 // Helpers --------------------------------------------------------------------------
-// The length rules of the native tool (video/), on
-// its constants: the sound's frames for a length in seconds or the song's end
-// frame (-1: none found), the pictures that cover them, a picture's scene
-// time and the fade's gain.
-static int64_t SoundFramesFor(double seconds, int64_t songEndFrame) {
-    if (seconds > 0.0) return std::max<int64_t>(1, std::llround(seconds * double(kVideoSoundRate)));
-    const int64_t longest = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
-    const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
-    const int64_t natural = songEndFrame < 0 ? longest : std::min(songEndFrame, longest);
-    return std::max(natural, shortest);
-}
-
-static int64_t FrameCountFor(int64_t soundFrames) {
-    return (soundFrames * kVideoFps + kVideoSoundRate - 1) / kVideoSoundRate;
-}
-
-static uint32_t FrameMilliseconds(int64_t frame) {
-    return uint32_t(frame * 1000 / kVideoFps);
-}
-
-static double FadeGain(double t, double totalSeconds) {
-    const double fade = std::min(double(kVideoFadeMs) / 1000.0, totalSeconds);
-    if (fade <= 0.0) return 0.0;
-    return std::clamp((totalSeconds - t) / fade, 0.0, 1.0);
-}
-
 static bool Fail(const char* failure) {
     web.failure = failure;
     return false;
@@ -119,7 +93,7 @@ static bool RenderNextSound(int32_t count) {
         for (int32_t i = 0; i < take; i++) {
             const int64_t frame = web.renderedFrames + produced + i;
             const double gain =
-                frame < fadeFrom ? 1.0 : FadeGain(double(frame) / double(kVideoSoundRate), totalSeconds);
+                frame < fadeFrom ? 1.0 : VideoFadeGain(double(frame) / double(kVideoSoundRate), totalSeconds);
             for (int channel = 0; channel < 2; channel++) {
                 double value = double(block[size_t(web.blockOffset + i) * 2 + size_t(channel)]);
                 if (gain < 1.0) value = double(std::lrint(value * gain));
@@ -174,15 +148,15 @@ double WebVideoPlan(double seconds) {
         }
     }
     if (!StartTune()) return 0;
-    const int64_t planned = SoundFramesFor(seconds, end);
+    const int64_t planned = VideoSoundFrames(seconds, end);
     web.plannedFrames = planned;
     web.blockOffset = 0;
-    StartFrameClocks(&web.clocks, FrameMilliseconds(0));
+    StartFrameClocks(&web.clocks, VideoFrameMilliseconds(0, kVideoFps));
     return double(planned);
 }
 
 int32_t WebVideoFrameCount() {
-    return int32_t(FrameCountFor(web.plannedFrames));
+    return int32_t(VideoFrameCount(web.plannedFrames, kVideoFps));
 }
 
 int32_t WebVideoNoEndFound() {
@@ -191,12 +165,13 @@ int32_t WebVideoNoEndFound() {
 
 void WebVideoDrawFrame(int32_t n) {
     if (!web.prepared || web.plannedFrames <= 0) return;
-    if (n == 0) StartFrameClocks(&web.clocks, FrameMilliseconds(0));
-    SetVideoClock(FrameMilliseconds(n));
+    if (n == 0) StartFrameClocks(&web.clocks, VideoFrameMilliseconds(0, kVideoFps));
+    SetVideoClock(VideoFrameMilliseconds(n, kVideoFps));
     RunOneFrame(&web.clocks);
     // The fade: black laid over the picture with the opacity 1 - gain, which
     // scales every colour by the gain as the native tool scales its pixels.
-    const double gain = FadeGain(double(n) / double(kVideoFps), double(web.plannedFrames) / double(kVideoSoundRate));
+    const double gain =
+        VideoFadeGain(double(n) / double(kVideoFps), double(web.plannedFrames) / double(kVideoSoundRate));
     if (gain < 1.0) {
         SetScreenProjection();
         glClear(GL_DEPTH_BUFFER_BIT);
