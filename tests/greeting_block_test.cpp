@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "greeting/greeting_page.h"
+#include "tests/test_files.h"
 
 #ifndef WOBIX_NODE
 #define WOBIX_NODE "node"
@@ -25,25 +26,13 @@ namespace fs = std::filesystem;
 
 const std::string kTool = WOBIX_SOURCE_DIR "/tests/greeting_block_tool.mjs";
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char name[] = "/tmp/wobix-greeting-block-XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : test_files::TempFolder {
+    TempFolder() : test_files::TempFolder("wobix-greeting-block") {}
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_files::WriteFile;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 // Runs the JavaScript tool; its standard output.
 std::string RunTool(const std::string& arguments) {

@@ -16,23 +16,17 @@
 #include "greeting/greeting_page.h"
 #include "greeting/greeting_paths.h"
 #include "greeting/greeting_rules.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char name[] = "/tmp/wobix-greeting-data-XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : test_files::TempFolder {
+    TempFolder() : test_files::TempFolder("wobix-greeting-data") {}
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_files::WriteFile;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());

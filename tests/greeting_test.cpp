@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "module/song.h"
+#include "tests/test_files.h"
 
 // stb_image_write makes the PNG and JPEG fixtures the tests feed in.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -54,13 +55,8 @@ static uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
 }
 
 // A fresh folder for one test, removed afterwards.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "greeting-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : test_files::TempFolder {
+    TempFolder() : test_files::TempFolder("wobix-greeting-test") {}
 };
 
 struct RunResult {

@@ -17,6 +17,7 @@
 
 #include "greeting/greeting_data.h"
 #include "greeting/greeting_page.h"
+#include "tests/test_files.h"
 #include "version.h"
 
 namespace {
@@ -25,25 +26,13 @@ namespace fs = std::filesystem;
 
 const std::string kBuilt = WOBIX_BINARY_DIR "/make-greeting";
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char name[] = "/tmp/wobix-greeting-tool-XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : test_files::TempFolder {
+    TempFolder() : test_files::TempFolder("wobix-greeting-tool") {}
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_files::WriteFile;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 struct RunResult {
     int exitCode;
