@@ -27,6 +27,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "stream/stream.h"
+#include "tests/tone_module.h"
 #include "xmwrite/xm_writer.h"
 
 namespace {
@@ -102,27 +103,7 @@ struct ToolRun {
 // (one tick per row); `effects` puts (row, effect, parameter) into channel 1.
 XmModule TinyModule(int rows, std::vector<uint8_t> orders, int patternCount,
                     std::vector<std::tuple<int, int, uint8_t, uint8_t>> effects) {
-    XmModule module;
-    module.channelCount = 2;
-    module.speed = 1;
-    module.bpm = 125;
-    module.orders = orders;
-    XmInstrument instrument;
-    XmSample sample;
-    for (int i = 0; i < 64; i++) sample.points.push_back(int16_t(i < 32 ? 90 : -90));
-    sample.loopBits = 1;
-    sample.loopStart = 0;
-    sample.loopLength = 64;
-    instrument.samples.push_back(sample);
-    module.instruments.push_back(instrument);
-    for (int p = 0; p < patternCount; p++) {
-        XmPattern pattern;
-        pattern.rowCount = rows;
-        pattern.cells.resize(size_t(rows) * 2);
-        pattern.cells[0].note = XmNote("C-4");
-        pattern.cells[0].instrument = 1;
-        module.patterns.push_back(pattern);
-    }
+    XmModule module = ToneModule(rows, std::move(orders), patternCount, 90);
     for (auto [pattern, row, effect, parameter] : effects) {
         module.patterns[pattern].cells[size_t(row) * 2 + 1].effect = effect;
         module.patterns[pattern].cells[size_t(row) * 2 + 1].effectParam = parameter;

@@ -13,6 +13,7 @@
 #include "mixer/mixer.h"    // CloseOutput
 #include "music/music.h"    // LoadSong, FreeSong
 #include "stream/stream.h"
+#include "tests/tone_module.h"
 #include "xmwrite/xm_writer.h"
 
 namespace {
@@ -23,28 +24,7 @@ const int64_t kFramesPerRow = 882;
 
 // rows rows at speed 1 in each of the orders' patterns; a tone on channel 1.
 XmModule Module(int rows, std::vector<uint8_t> orders, int patternCount) {
-    XmModule module;
-    module.channelCount = 2;
-    module.speed = 1;
-    module.bpm = 125;
-    module.orders = orders;
-    XmInstrument instrument;
-    XmSample sample;
-    for (int i = 0; i < 64; i++) sample.points.push_back(int16_t(i < 32 ? 3000 : -3000));
-    sample.loopBits = 1;
-    sample.loopStart = 0;
-    sample.loopLength = 64;
-    instrument.samples.push_back(sample);
-    module.instruments.push_back(instrument);
-    for (int p = 0; p < patternCount; p++) {
-        XmPattern pattern;
-        pattern.rowCount = rows;
-        pattern.cells.resize(size_t(rows) * 2);
-        pattern.cells[0].note = XmNote("C-4");
-        pattern.cells[0].instrument = 1;
-        module.patterns.push_back(pattern);
-    }
-    return module;
+    return ToneModule(rows, std::move(orders), patternCount, 3000);
 }
 
 // The module's bytes must outlive the Song: the fixture keeps them.
