@@ -21,7 +21,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const puppeteer = require('puppeteer-core');
+const { launchBrowser, readPpm, compare, firstSound } = require('./support.js');
 
 const [makerPath, frameRenderer, player, dataDir, versionFile] = process.argv.slice(2);
 if (!makerPath || !frameRenderer || !player || !dataDir || !versionFile) {
@@ -237,43 +237,11 @@ async function capture(target, framesAhead) {
   return rgb;
 }
 
-function readPpm(file) {
-  const bytes = fs.readFileSync(file);
-  const header = bytes.toString('latin1', 0, 32).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
-  assert.ok(header, `${file} is not a binary PPM`);
-  return bytes.subarray(header[0].length);
-}
-
-function compare(a, b) {
-  let sum = 0;
-  let far = 0;
-  for (let i = 0; i < a.length; i += 3) {
-    let worst = 0;
-    for (let k = 0; k < 3; k++) {
-      const d = Math.abs(a[i + k] - b[i + k]);
-      sum += d;
-      worst = Math.max(worst, d);
-    }
-    if (worst > 32) far++;
-  }
-  return { mean: sum / a.length, farShare: far / (a.length / 3) };
-}
-
-function firstSound(samples) {
-  for (let i = 0; i < samples.length; i++) if (samples[i] !== 0) return i - (i % 2);
-  return -1;
-}
-
 test.before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-maker-'));
   fixtures = makeFixtures();
   dataBlock = await import(url.pathToFileURL(path.join(__dirname, '..', '..', 'greeting', 'data_block.js')).href);
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--autoplay-policy=no-user-gesture-required', '--allow-file-access-from-files'],
-  });
+  browser = await launchBrowser({ args: ['--autoplay-policy=no-user-gesture-required'] });
 });
 
 test.after(async () => {

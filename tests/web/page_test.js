@@ -20,7 +20,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const puppeteer = require('puppeteer-core');
+const { launchBrowser, readPpm, compare, firstSound } = require('./support.js');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
 if (!pagePath || !frameRenderer || !player || !dataDir) {
@@ -148,37 +148,11 @@ function pixel(rgb, x, yFromTop) {
   return [rgb[at], rgb[at + 1], rgb[at + 2]];
 }
 
-function readPpm(file) {
-  const bytes = fs.readFileSync(file);
-  const header = bytes.toString('latin1', 0, 32).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
-  assert.ok(header, `${file} is not a binary PPM`);
-  assert.equal(+header[1], kWidth);
-  assert.equal(+header[2], kHeight);
-  return bytes.subarray(header[0].length);
-}
-
 function renderNative(particle, photo, strip) {
   const out = path.join(folder, `native-${particle}.ppm`);
   childProcess.execFileSync(frameRenderer, ['--particle', `${particle}`, '--photo', `${photo}`, '--strip', `${strip}`,
                                             out]);
-  return readPpm(out);
-}
-
-// How far two pictures are apart: the mean difference over all channels and
-// the share of pixels where a channel differs by more than 32.
-function compare(a, b) {
-  let sum = 0;
-  let far = 0;
-  for (let i = 0; i < a.length; i += 3) {
-    let worst = 0;
-    for (let k = 0; k < 3; k++) {
-      const d = Math.abs(a[i + k] - b[i + k]);
-      sum += d;
-      if (d > worst) worst = d;
-    }
-    if (worst > 32) far++;
-  }
-  return { mean: sum / a.length, farShare: far / (a.length / 3) };
+  return readPpm(out, kWidth, kHeight);
 }
 
 // The offline render as 16-bit stereo frames [left, right, left, ...].
@@ -209,11 +183,6 @@ async function recorded(page, run) {
     }
   }
   return samples;
-}
-
-function firstSound(samples) {
-  for (let i = 0; i < samples.length; i++) if (samples[i] !== 0) return i - (i % 2);
-  return -1;
 }
 
 async function recordedFrames(page, run) {
@@ -255,12 +224,7 @@ test.before(async () => {
   fs.mkdirSync(alone);
   fs.copyFileSync(pagePath, path.join(alone, 'greeting.html'));
   pageUrl = 'file://' + path.join(alone, 'greeting.html');
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--autoplay-policy=no-user-gesture-required', '--allow-file-access-from-files'],
-  });
+  browser = await launchBrowser({ args: ['--autoplay-policy=no-user-gesture-required'] });
 });
 
 test.after(async () => {
@@ -438,11 +402,7 @@ test('Cancel: nothing starts; a line and a button to play after all', async () =
 });
 
 test('Without WebGL the page says so', async () => {
-  const plain = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-3d-apis', '--allow-file-access-from-files'],
-  });
+  const plain = await launchBrowser({ webgl: false, args: ['--disable-3d-apis'] });
   try {
     const page = await plain.newPage();
     await page.goto(pageUrl);

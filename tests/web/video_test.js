@@ -23,7 +23,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const puppeteer = require('puppeteer-core');
+const { launchBrowser, readPpm } = require('./support.js');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
 if (!pagePath || !frameRenderer || !player || !dataDir) {
@@ -43,13 +43,7 @@ let video;  // the 6-second video's path, made by the first test
 let greetingData;  // the data folder of the greeting in that video
 
 function launch() {
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    protocolTimeout: 600000,
-    args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--allow-file-access-from-files'],
-  });
+  return launchBrowser({ protocolTimeout: 600000 });
 }
 
 // A page whose downloads land in their own folder; every request is logged.
@@ -127,13 +121,6 @@ function topBoxes(file) {
 function decodePicture(file, n) {
   return childProcess.execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', `select=eq(n\\,${n})`, '-frames:v', '1',
                                               '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 24 });
-}
-
-function readPpm(file) {
-  const bytes = fs.readFileSync(file);
-  const header = bytes.toString('latin1', 0, 32).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
-  assert.ok(header, `${file} is not a binary PPM`);
-  return bytes.subarray(header[0].length);
 }
 
 // The native frame renderer's picture at scene time t ms, as the video's
