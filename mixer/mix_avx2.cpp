@@ -80,22 +80,46 @@ static inline void AccumulateFour(float* out, __m256d values, __m256d leftGains,
     _mm_storeu_ps(out + 4, _mm256_cvtpd_ps(frames23));
 }
 
-void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
-                     double leftGain, double rightGain) {
+// Frames at fixed gains from the sample's points or from an unfolded table:
+// four per round, the last ones one by one.
+static inline __m256d FourPointsAt(const int16_t* data, uint64_t position, uint64_t stride, __m256i positions) {
+    return PointsAt(data, position, stride, positions);
+}
+
+static inline __m256d FourPointsAt(const uint64_t* table, uint64_t position, uint64_t stride, __m256i positions) {
+    return TablePointsAt(table, position, stride, positions);
+}
+
+static inline double OnePointAt(const int16_t* data, uint64_t position) {
+    return MixPointAt(data, position);
+}
+
+static inline double OnePointAt(const uint64_t* table, uint64_t position) {
+    return MixTablePointAt(table, position);
+}
+
+template <typename Source>
+static inline void MixFixedGains(float* out, int32_t frames, const Source* source, uint64_t position, uint64_t stride,
+                                 double leftGain, double rightGain) {
     const __m256d leftGains = _mm256_set1_pd(leftGain);
     const __m256d rightGains = _mm256_set1_pd(rightGain);
     const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
     __m256i positions = LanePositions(position, stride);
     int32_t rounds = frames / 4;
     for (int32_t i = 0; i < rounds; i++, out += 8) {
-        AccumulateFour(out, PointsAt(data, position, stride, positions), leftGains, rightGains);
+        AccumulateFour(out, FourPointsAt(source, position, stride, positions), leftGains, rightGains);
         positions = _mm256_add_epi64(positions, advance);
         position += 4 * stride;
     }
     for (int32_t i = rounds * 4; i < frames; i++, out += 2) {
-        MixAccumulate(out, MixPointAt(data, position), leftGain, rightGain);
+        MixAccumulate(out, OnePointAt(source, position), leftGain, rightGain);
         position += stride;
     }
+}
+
+void MixConstantAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride,
+                     double leftGain, double rightGain) {
+    MixFixedGains(out, frames, data, position, stride, leftGain, rightGain);
 }
 
 void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_t position, uint64_t stride, double* leftGain,
@@ -131,20 +155,7 @@ void MixRampAvx2(float* out, int32_t frames, const int16_t* data, uint64_t posit
 
 void MixTableAvx2(float* out, int32_t frames, const uint64_t* table, uint64_t position, uint64_t stride,
                   double leftGain, double rightGain) {
-    const __m256d leftGains = _mm256_set1_pd(leftGain);
-    const __m256d rightGains = _mm256_set1_pd(rightGain);
-    const __m256i advance = _mm256_set1_epi64x(int64_t(4 * stride));
-    __m256i positions = LanePositions(position, stride);
-    int32_t rounds = frames / 4;
-    for (int32_t i = 0; i < rounds; i++, out += 8) {
-        AccumulateFour(out, TablePointsAt(table, position, stride, positions), leftGains, rightGains);
-        positions = _mm256_add_epi64(positions, advance);
-        position += 4 * stride;
-    }
-    for (int32_t i = rounds * 4; i < frames; i++, out += 2) {
-        MixAccumulate(out, MixTablePointAt(table, position), leftGain, rightGain);
-        position += stride;
-    }
+    MixFixedGains(out, frames, table, position, stride, leftGain, rightGain);
 }
 
 void ConvertAvx2(int16_t* output, const float* input, int32_t count) {
