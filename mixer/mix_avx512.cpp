@@ -4,8 +4,8 @@
 // points come from two windows of the sample (32, 16 or 8 points), each
 // frame's pair picked out of them by word permutes instead of eight separate
 // loads. Tables, conversion, large steps, runs of frames reading fewer than 9
-// points and ramps whose running gains are not exact sums go to the AVX2
-// kernels. Built with AVX-512 F, BW, DQ and VL (and without
+// points, gains below 2^-990 and ramps whose running gains are not exact sums
+// go to the AVX2 kernels. Built with AVX-512 F, BW, DQ and VL (and without
 // fused multiply-add); mix.cpp calls it only on a processor that has them.
 #include <climits>
 #include <cmath>
