@@ -21,7 +21,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, readPpm, compare, firstSound } = require('./support.js');
+const { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound } = require('./support.js');
 
 const [makerPath, frameRenderer, player, dataDir, versionFile] = process.argv.slice(2);
 if (!makerPath || !frameRenderer || !player || !dataDir || !versionFile) {
@@ -106,12 +106,7 @@ function makeFixtures() {
 async function openMaker() {
   const page = await browser.newPage();
   await page.setViewport({ width: 1200, height: 900 });
-  const errors = [];
-  const requests = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('request', (request) => requests.push(request.url()));
-  page.errors = errors;
-  page.requests = requests;
+  watchPage(page);
   await page.goto(url.pathToFileURL(makerPath).href);
   await page.waitForFunction(() => window.maker && window.maker.ready, kWait);
   return page;
@@ -218,23 +213,8 @@ function near(rgb, wanted, tolerance) {
 }
 
 // RGB rows top first of a capture (RGBA rows bottom first) in a page or frame.
-async function capture(target, framesAhead) {
-  const data = await target.evaluate(async (n) => {
-    const shot = await window.wobix.capture(n);
-    let binary = '';
-    for (let i = 0; i < shot.pixels.length; i += 8192) {
-      binary += String.fromCharCode.apply(null, shot.pixels.subarray(i, i + 8192));
-    }
-    return btoa(binary);
-  }, framesAhead);
-  const rgba = Buffer.from(data, 'base64');
-  const rgb = Buffer.alloc(kWidth * kHeight * 3);
-  for (let y = 0; y < kHeight; y++) {
-    for (let x = 0; x < kWidth; x++) {
-      rgba.copy(rgb, (y * kWidth + x) * 3, ((kHeight - 1 - y) * kWidth + x) * 4, ((kHeight - 1 - y) * kWidth + x) * 4 + 3);
-    }
-  }
-  return rgb;
+function capture(target, framesAhead) {
+  return capturePicture(target, framesAhead, kWidth, kHeight);
 }
 
 test.before(async () => {
@@ -364,11 +344,7 @@ test('the saved page alone: the question, the title, the scene with that data an
   const page = await browser.newPage();
   await page.setViewport({ width: kWidth, height: kHeight });
   await page.evaluateOnNewDocument(recordAudio);
-  const requests = [];
-  const errors = [];
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.requests = requests;
+  watchPage(page);
   await page.goto(url.pathToFileURL(copy).href);
   await page.waitForSelector('#overlay:not([hidden]) #box button', kWait);
   assert.equal(await page.$eval('#text', (element) => element.textContent), 'Fullscreen?');
@@ -416,7 +392,7 @@ test('the saved page alone: the question, the title, the scene with that data an
   for (let i = 0; i < length && mismatch < 0; i++) if (played[start + i] !== render[renderStart + i]) mismatch = i;
   assert.equal(mismatch, -1, `the saved page's sound differs from the render at frame ${mismatch / 2}`);
   assert.deepEqual(outgoing(page, page.url()), []);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

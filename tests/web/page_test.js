@@ -20,7 +20,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, readPpm, compare, firstSound } = require('./support.js');
+const { launchBrowser, readPpm, compare, capturePicture, firstSound } = require('./support.js');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
 if (!pagePath || !frameRenderer || !player || !dataDir) {
@@ -119,28 +119,8 @@ async function waitForFrames(page, count) {
   await page.waitForFunction((n) => window.wobix.frames() >= n, kWait, count);
 }
 
-// The captured picture as RGB rows top first, from RGBA rows bottom first.
-async function capture(page, framesAhead) {
-  const data = await page.evaluate(async (n) => {
-    const shot = await window.wobix.capture(n);
-    let binary = '';
-    for (let i = 0; i < shot.pixels.length; i += 8192) {
-      binary += String.fromCharCode.apply(null, shot.pixels.subarray(i, i + 8192));
-    }
-    return btoa(binary);
-  }, framesAhead);
-  const rgba = Buffer.from(data, 'base64');
-  const rgb = Buffer.alloc(kWidth * kHeight * 3);
-  for (let y = 0; y < kHeight; y++) {
-    for (let x = 0; x < kWidth; x++) {
-      const from = ((kHeight - 1 - y) * kWidth + x) * 4;
-      const to = (y * kWidth + x) * 3;
-      rgb[to] = rgba[from];
-      rgb[to + 1] = rgba[from + 1];
-      rgb[to + 2] = rgba[from + 2];
-    }
-  }
-  return rgb;
+function capture(page, framesAhead) {
+  return capturePicture(page, framesAhead, kWidth, kHeight);
 }
 
 function pixel(rgb, x, yFromTop) {

@@ -47,6 +47,37 @@ function compare(a, b) {
   return { mean: sum / a.length, farShare: far / (a.length / 3) };
 }
 
+// The page's picture framesAhead frames on (window.wobix.capture, RGBA rows
+// bottom first) as RGB rows top first; target is a page or a frame.
+async function capturePicture(target, framesAhead, width, height) {
+  const data = await target.evaluate(async (n) => {
+    const shot = await window.wobix.capture(n);
+    let binary = '';
+    for (let i = 0; i < shot.pixels.length; i += 8192) {
+      binary += String.fromCharCode.apply(null, shot.pixels.subarray(i, i + 8192));
+    }
+    return btoa(binary);
+  }, framesAhead);
+  const rgba = Buffer.from(data, 'base64');
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const from = ((height - 1 - y) * width + x) * 4;
+      rgba.copy(rgb, (y * width + x) * 3, from, from + 3);
+    }
+  }
+  return rgb;
+}
+
+// Keeps the page's uncaught errors in page.errors and the addresses it asks
+// for in page.requests.
+function watchPage(page) {
+  page.errors = [];
+  page.requests = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  page.on('request', (request) => page.requests.push(request.url()));
+}
+
 // The index of the first frame (a left sample) of interleaved stereo samples
 // that is not silent, or -1.
 function firstSound(samples) {
@@ -54,4 +85,4 @@ function firstSound(samples) {
   return -1;
 }
 
-module.exports = { launchBrowser, readPpm, compare, firstSound };
+module.exports = { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound };

@@ -23,7 +23,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, readPpm } = require('./support.js');
+const { launchBrowser, readPpm, watchPage } = require('./support.js');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
 if (!pagePath || !frameRenderer || !player || !dataDir) {
@@ -49,12 +49,7 @@ function launch() {
 // A page whose downloads land in their own folder; every request is logged.
 async function openPage(downloads) {
   const page = await browser.newPage();
-  const errors = [];
-  const requests = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('request', (request) => requests.push(request.url()));
-  page.errors = errors;
-  page.requests = requests;
+  watchPage(page);
   fs.mkdirSync(downloads, { recursive: true });
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
