@@ -4,10 +4,6 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SECONDS ?= 60
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ifeq ($(CI),true)
-CMAKE_FLAGS += -DWOBIX_WERROR=ON
-endif
 
 .PHONY: all deps build run preview test test-unit test-asan test-tsan fuzz fuzz-smoke bench soak windows web web-deps clean
 
@@ -17,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset default -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -7,8 +7,6 @@
 #include "platform/platform.h"  // FindRawData
 
 // Constants -----------------------------------------------------------------------
-const uint16_t kPhotoResources[kPhotoCount] = {121, 120, 122, 123, 124, 125};
-const uint16_t kStripResources[kStripCount] = {135, 126, 127, 128, 129, 130, 131, 132, 133, 134};
 
 static const uint32_t kHeaderSize = 18;
 static const uint32_t kPaletteSize = 768;
@@ -39,13 +37,13 @@ static void DescribeResource(uint16_t id, char* text, size_t size) {
         return;
     }
     for (int slot = 0; slot < kPhotoCount; slot++) {
-        if (kPhotoResources[slot] == id) {
+        if (kPhotoSlotResource[slot] == id) {
             snprintf(text, size, "photo %d", slot + 1);
             return;
         }
     }
     for (int slot = 0; slot < kStripCount; slot++) {
-        if (kStripResources[slot] == id) {
+        if (kStripSlotResource[slot] == id) {
             snprintf(text, size, "strip %d", slot + 1);
             return;
         }
@@ -82,11 +80,11 @@ uint32_t PayloadOffset(uint16_t id) {
 uint32_t LayoutSize(uint16_t id) {
     if (id == kResourceMask) return kPhotoSize * kPhotoSize;
     if (id == kResourceBackground) return kHeaderSize + kBackgroundWidth * kBackgroundHeight * 3;
-    for (uint16_t photo : kPhotoResources) {
+    for (uint16_t photo : kPhotoSlotResource) {
         if (photo == id) return kHeaderSize + kPhotoSize * kPhotoSize * 3;
     }
     if (id == kResourcePalettedStrip) return kHeaderSize + kPaletteSize + kStripWidth * kStripHeight;
-    for (uint16_t strip : kStripResources) {
+    for (uint16_t strip : kStripSlotResource) {
         if (strip == id) return kHeaderSize + kStripWidth * kStripHeight + kStripFooterSize;
     }
     return 0;
@@ -158,7 +156,7 @@ bool DecodePhotos() {
     const uint8_t* photos[kPhotoCount];
     uint32_t sizes[kPhotoCount];
     for (int slot = 0; slot < kPhotoCount; slot++) {
-        photos[slot] = RequireResource(kPhotoResources[slot], &sizes[slot]);
+        photos[slot] = RequireResource(kPhotoSlotResource[slot], &sizes[slot]);
         if (!photos[slot]) return false;
     }
     for (int slot = 0; slot < kPhotoCount; slot++) {
@@ -171,11 +169,11 @@ bool DecodeStrips() {
     const uint8_t* strips[kStripCount];
     uint32_t sizes[kStripCount];
     for (int slot = 0; slot < kStripCount; slot++) {
-        strips[slot] = RequireResource(kStripResources[slot], &sizes[slot]);
+        strips[slot] = RequireResource(kStripSlotResource[slot], &sizes[slot]);
         if (!strips[slot]) return false;
     }
     for (int slot = 0; slot < kStripCount; slot++) {
-        DecodeGreyStripPixels(strips[slot], sizes[slot], PayloadOffset(kStripResources[slot]), kStripWidth,
+        DecodeGreyStripPixels(strips[slot], sizes[slot], PayloadOffset(kStripSlotResource[slot]), kStripWidth,
                               kStripHeight, state.strips[slot]);
     }
     return true;

@@ -23,22 +23,15 @@
 
 #include <cstdint>
 
-#include "assets/resource_ids.h"  // kResourceTune, kResourceMask, ...
+#include "assets/greeting_layout.h"  // kPhotoCount, kPhotoSize, the slots
+#include "assets/resource_ids.h"     // kResourceTune, kResourceMask, ...
 
 // Picture sizes and resource ids ------------------------------------------------------
 enum : int {
     kBackgroundWidth = 800,
     kBackgroundHeight = 600,
-    kPhotoSize = 256,  // photos and their mask are square
-    kStripWidth = 5000,
-    kStripHeight = 60,
     kSpriteSize = 64,
-    kPhotoCount = 6,
-    kStripCount = 10,
 };
-// Resource of each photo slot (slot 1 first) and of each strip slot.
-extern const uint16_t kPhotoResources[kPhotoCount];
-extern const uint16_t kStripResources[kStripCount];
 // Byte offset of a picture's pixel payload: 786 for resource 131, 18 otherwise.
 uint32_t PayloadOffset(uint16_t id);
 // The size a resource's layout needs: 65536, 1440018, 196626, 300044 or 300786.

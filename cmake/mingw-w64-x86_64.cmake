@@ -1,7 +1,7 @@
 # Cross-compiling wobix for 64-bit Windows with Debian's mingw-w64 toolchain.
 # The -posix variant of the compiler is the one whose libstdc++ has
 # std::thread and std::mutex (the mixing thread needs them).
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --preset windows   (CMakePresets.json: this file, Release, build-win/)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

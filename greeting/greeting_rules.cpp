@@ -4,17 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>  // std::nothrow: a Song that cannot be made is a refusal
-#include <string_view>
 
 #include "greeting/greeting_data.h"  // CheckTitle
 #include "module/song.h"             // LoadXm: the demo's own loader decides what it accepts
 #include "stream/stream.h"           // the memory stream the loader reads from
 
 // Constants -------------------------------------------------------------------------
-const int kStripSlotResource[kStripCount] = {135, 126, 127, 128, 129, 130, 131, 132, 133, 134};
-const int kStripSlotOffset[kStripCount] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
-const int kPhotoSlotResource[kPhotoCount] = {121, 120, 122, 123, 124, 125};
-const int kPhotoSlotDrawnHeight[kPhotoCount] = {192, 256, 256, 256, 256, 165};
 static const char kSignature[] = "Extended Module: ";
 enum : size_t { kSmallestModule = 336 };  // the signature and the header up to the order table
 
@@ -22,13 +17,6 @@ enum : size_t { kSmallestModule = 336 };  // the signature and the header up to 
 
 static int ClampSlot(int slot, int count) {
     return slot < 0 ? 0 : (slot >= count ? count - 1 : slot);
-}
-
-static void CopyMessage(const std::string& text, char* message, int messageSize) {
-    if (!message || messageSize <= 0) return;
-    const size_t length = std::min(text.size(), size_t(messageSize - 1));
-    std::memcpy(message, text.data(), length);
-    message[length] = '\0';
 }
 
 // Public functions: strips ----------------------------------------------------------
@@ -141,53 +129,3 @@ bool CheckTune(const uint8_t* bytes, size_t size, TuneCheck* info, std::string* 
     ReleaseSong(song);
     return loaded;
 }
-
-// The C surface ---------------------------------------------------------------------
-
-extern "C" {
-
-int GreetingStripLineRoom(int slot) {
-    return StripLineRoom(slot);
-}
-
-int GreetingLineForStrip(int slot, int lineCount) {
-    return LineForStrip(slot, lineCount);
-}
-
-int GreetingPhotoForSlot(int slot, int photoCount) {
-    return PhotoForSlot(slot, photoCount);
-}
-
-int GreetingPhotoSlotDrawnHeight(int slot) {
-    return kPhotoSlotDrawnHeight[ClampSlot(slot, kPhotoCount)];
-}
-
-void GreetingPhotoSlotCrop(int sourceWidth, int sourceHeight, int slot, double shiftX, double shiftY, double* crop) {
-    const CropRect rect = PhotoSlotCrop(sourceWidth, sourceHeight, slot, shiftX, shiftY);
-    crop[0] = rect.left, crop[1] = rect.top, crop[2] = rect.width, crop[3] = rect.height;
-}
-
-void GreetingDragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, double dragY, double* shift) {
-    DragPhotoShift(sourceWidth, sourceHeight, slot, dragX, dragY, &shift[0], &shift[1]);
-}
-
-int GreetingCheckTitle(const char* title, int size, char* message, int messageSize) {
-    std::string error;
-    if (CheckTitle(std::string_view(title, size_t(size > 0 ? size : 0)), &error)) return 1;
-    CopyMessage(error, message, messageSize);
-    return 0;
-}
-
-int GreetingCheckTune(const uint8_t* bytes, int size, char* message, int messageSize) {
-    TuneCheck info;
-    std::string error;
-    if (!CheckTune(bytes, size_t(size > 0 ? size : 0), &info, &error)) {
-        CopyMessage(error, message, messageSize);
-        return 0;
-    }
-    CopyMessage(info.warning.empty() ? "" : "it is cut short in " + info.warning + "; the rest plays silent", message,
-                messageSize);
-    return info.warning.empty() ? 1 : 2;
-}
-
-}  // extern "C"

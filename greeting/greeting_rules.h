@@ -17,21 +17,18 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/greeting_layout.h"  // the photo and strip slots
+
 // The strips of lettering -------------------------------------------------------------
+// kStripCount, kStripWidth, kStripHeight, kStripSlotResource and
+// kStripSlotOffset: assets/greeting_layout.h.
 enum : int {
-    kStripCount = 10,
-    kStripWidth = 5000,
-    kStripHeight = 60,
     kStripShownColumns = 4999,  // the demo never shows column 4999
     kStripMargin = 60,          // blank columns kept at each end of a strip's room
     kMaxLines = 10,             // a greeting has 1 to 10 lines, one per strip, repeated
     kStripBaseline = 46,        // the lettering's baseline, in rows from the strip's top
     kLetterHeight = 56,         // the first font's ascender to descender, in pixels
 };
-// The resource id of each strip slot, in scroll order (slot 0 scrolls in first).
-extern const int kStripSlotResource[kStripCount];
-// Where each strip slot starts along the scroll.
-extern const int kStripSlotOffset[kStripCount];
 // The columns slot 0..9 may letter before the next slot's strip starts (the
 // last ones: the shown width).
 int StripRoom(int slot);
@@ -49,16 +46,8 @@ int StripLineLeft(int slot, int width64);
 bool CheckStripLine(int slot, double width, std::string* error);
 
 // The photo slots ---------------------------------------------------------------------
-enum : int {
-    kPhotoCount = 6,
-    kPhotoSize = 256,  // every photo is 256 x 256 pixels
-};
-// The resource id of each photo slot (slot 0 shown first).
-extern const int kPhotoSlotResource[kPhotoCount];
-// The height each slot is drawn at: the demo squashes slots 0 and 5, so their
-// photos are cropped to 256 x 192 and 256 x 165 shapes and then stretched to
-// 256 rows.
-extern const int kPhotoSlotDrawnHeight[kPhotoCount];
+// kPhotoCount, kPhotoSize, kPhotoSlotResource and kPhotoSlotDrawnHeight:
+// assets/greeting_layout.h.
 // The photo (0-based) slot 0..5 shows when the greeting has photoCount photos
 // (1..6): the photos repeat in order to fill the six slots.
 int PhotoForSlot(int slot, int photoCount);
@@ -108,19 +97,3 @@ struct TuneCheck {
 // false with a sentence: "not an XM module (...)", "the module loader refuses
 // it: ...".
 bool CheckTune(const uint8_t* bytes, size_t size, TuneCheck* info, std::string* error);
-
-// The C surface, for the page ---------------------------------------------------------
-extern "C" {
-int GreetingStripLineRoom(int slot);
-int GreetingLineForStrip(int slot, int lineCount);
-int GreetingPhotoForSlot(int slot, int photoCount);
-int GreetingPhotoSlotDrawnHeight(int slot);
-// crop: left, top, width, height.
-void GreetingPhotoSlotCrop(int sourceWidth, int sourceHeight, int slot, double shiftX, double shiftY, double* crop);
-// shift: x, y, changed in place.
-void GreetingDragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, double dragY, double* shift);
-// 1 when the title is valid, else 0 with the sentence in message (NUL-terminated, cut to messageSize).
-int GreetingCheckTitle(const char* title, int size, char* message, int messageSize);
-// 0 refused (message: why), 1 taken, 2 taken but cut short (message: the warning).
-int GreetingCheckTune(const uint8_t* bytes, int size, char* message, int messageSize);
-}

@@ -1,12 +1,13 @@
 // platform: the contract every back end implements, and the only place that
 // includes SDL or an operating-system header. Back ends: sdl/ (Linux),
-// win32/ (Windows), headless/ (tests: no window, a clock the test sets, an
-// audio device that only counts).
+// win32/ (Windows), web/ (the browser: the greeting page's platform.cpp and
+// the page video's video_platform.cpp), headless/ (tests: no window, a clock
+// the test sets, an audio device the test drives).
 //
 // What it gives: the two message boxes; one main window with a
 // double-buffered OpenGL context; the display-mode switch and back; cursor
 // hide/show; a message queue with a window procedure; a millisecond clock;
-// the embedded resources; thread priority and sleep; an audio device that
+// the embedded resources; thread priority; an audio device that
 // loops one buffer and reports its position, and the audio refill hook.
 //
 // Call order (main thread): StartPlatform -> AskYesNoCancel ->
@@ -106,7 +107,6 @@ uint32_t ClockMilliseconds();
 const uint8_t* FindRawData(uint16_t id, uint32_t* size);
 // Best effort: the calling thread gets time-critical priority.
 void RaiseThreadPriority();
-void SleepMilliseconds(uint32_t milliseconds);
 
 // Audio device ---------------------------------------------------------------------
 // Opens the default device for signed 16-bit little-endian stereo at rate, with

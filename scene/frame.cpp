@@ -1,18 +1,10 @@
 // The frame loop: three clocks, the photo cycle and the strip timeline.
-#include "assets/assets.h"
+#include "assets/assets.h"  // also the greeting layout: photo and strip slots
 #include "platform/gl.h"
 #include "platform/platform.h"  // PumpOneMessage, ClockMilliseconds, SwapMainBuffers
 #include "scene/scene.h"
 
 // Constants -----------------------------------------------------------------------
-struct PhotoSlot {
-    int width, height;
-    int32_t start;
-};
-static const PhotoSlot kPhotoSlots[kPhotoCount] = {
-    {256, 192, 1000}, {256, 256, 6000}, {256, 256, 11000}, {256, 256, 16000}, {256, 256, 21000}, {256, 165, 26000},
-};
-static const int32_t kStripBaseOffsets[kStripCount] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
 static const int32_t kFadeMilliseconds = 2000;
 static const int32_t kFullMilliseconds = 5000;  // fade-out starts here
 static const int32_t kShownMilliseconds = 7000;
@@ -57,13 +49,13 @@ bool FadingPhotoAlpha(int32_t photoTime, int32_t start, float* alpha) {
 }
 
 int PhotoWidth(int slot) {
-    return slot >= 1 && slot <= kPhotoCount ? kPhotoSlots[slot - 1].width : 0;
+    return slot >= 1 && slot <= kPhotoCount ? kPhotoSize : 0;
 }
 int PhotoHeight(int slot) {
-    return slot >= 1 && slot <= kPhotoCount ? kPhotoSlots[slot - 1].height : 0;
+    return slot >= 1 && slot <= kPhotoCount ? kPhotoSlotDrawnHeight[slot - 1] : 0;
 }
 int32_t PhotoStart(int slot) {
-    return slot >= 1 && slot <= kPhotoCount ? kPhotoSlots[slot - 1].start : 0;
+    return slot >= 1 && slot <= kPhotoCount ? kPhotoSlotStart[slot - 1] : 0;
 }
 bool PhotoCycleEnds(int32_t photoTime) {
     return photoTime > kPhotoCycleMilliseconds;
@@ -73,7 +65,7 @@ double StripPosition(int32_t stripTime) {
     return (double)stripTime / kStripMillisecondsPerPixel;
 }
 int32_t StripBaseOffset(int slot) {
-    return slot >= 1 && slot <= kStripCount ? kStripBaseOffsets[slot - 1] : 0;
+    return slot >= 1 && slot <= kStripCount ? kStripSlotOffset[slot - 1] : 0;
 }
 int StripX(int slot, double o) {
     return (int)((double)StripBaseOffset(slot) - o);

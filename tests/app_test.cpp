@@ -177,7 +177,7 @@ protected:
     void AddPictures() {
         Add(kResourceBackground, LayoutSize(kResourceBackground));
         Add(kResourceMask, LayoutSize(kResourceMask));
-        for (uint16_t id : kPhotoResources) Add(id, LayoutSize(id));
+        for (uint16_t id : kPhotoSlotResource) Add(id, LayoutSize(id));
     }
     std::vector<std::vector<uint8_t>> store;
 };
@@ -337,7 +337,7 @@ TEST_F(StartUp, MissingBackgroundIsAFatalBoxNamingIt) {
 TEST_F(StartUp, ShortPhotoIsAFatalBoxAfterTheFirstLoadingFrame) {
     Add(kResourceBackground, LayoutSize(kResourceBackground));
     Add(kResourceMask, LayoutSize(kResourceMask));
-    for (uint16_t id : kPhotoResources) Add(id, LayoutSize(id) - (id == 123 ? 1 : 0));
+    for (uint16_t id : kPhotoSlotResource) Add(id, LayoutSize(id) - (id == 123 ? 1 : 0));
     EXPECT_TRUE(RunsToExit([] { RunStartUp(); }));
     EXPECT_EQ(HeadlessExitCode(), 0);
     EXPECT_NE(std::string(AssetFailure()).find("123"), std::string::npos) << AssetFailure();

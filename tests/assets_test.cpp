@@ -225,11 +225,11 @@ protected:
     // Every photo resource with its full layout, and the mask.
     void AddPhotos() {
         Add(106, Bytes(65536, 200));
-        for (int slot = 0; slot < kPhotoCount; slot++) Add(kPhotoResources[slot], Bytes(196626, (uint8_t)slot));
+        for (int slot = 0; slot < kPhotoCount; slot++) Add(kPhotoSlotResource[slot], Bytes(196626, (uint8_t)slot));
     }
     void AddStrips() {
         for (int slot = 0; slot < kStripCount; slot++) {
-            uint16_t id = kStripResources[slot];
+            uint16_t id = kStripSlotResource[slot];
             Add(id, Bytes(LayoutSize(id), (uint8_t)(10 + slot)));
         }
     }
@@ -342,7 +342,7 @@ TEST_F(Resources, ShortPalettedStripIsNamed) {
     AddStrips();
     HeadlessReset();
     for (size_t i = 0; i < store.size(); i++) {
-        uint16_t id = kStripResources[i];
+        uint16_t id = kStripSlotResource[i];
         uint32_t size = id == 131 ? 300044 : (uint32_t)store[i].size();  // 131 without room for its palette
         HeadlessAddResource(id, store[i].data(), size);
     }

@@ -431,7 +431,6 @@ TEST(GreetingRules, EachStripsRoomAndWidestLine) {
         EXPECT_EQ(kStripSlotResource[item.slot], item.resource) << item.slot;
         EXPECT_EQ(StripRoom(item.slot), item.room) << item.slot;
         EXPECT_EQ(StripLineRoom(item.slot), item.lineRoom) << item.slot;
-        EXPECT_EQ(GreetingStripLineRoom(item.slot), item.lineRoom) << item.slot;
     }
 }
 
@@ -447,7 +446,6 @@ TEST(GreetingRules, LinesRepeatOverTheTenStrips) {
     for (const Case& item : cases)
         for (int slot = 0; slot < kStripCount; ++slot) {
             EXPECT_EQ(LineForStrip(slot, item.lineCount), item.lines[slot]) << item.lineCount << " lines, " << slot;
-            EXPECT_EQ(GreetingLineForStrip(slot, item.lineCount), item.lines[slot]);
         }
 }
 
@@ -487,15 +485,7 @@ TEST(GreetingRules, PhotosRepeatOverTheSixSlots) {
     for (const Case& item : cases)
         for (int slot = 0; slot < kPhotoCount; ++slot) {
             EXPECT_EQ(PhotoForSlot(slot, item.photoCount), item.photos[slot]) << item.photoCount << " photos, " << slot;
-            EXPECT_EQ(GreetingPhotoForSlot(slot, item.photoCount), item.photos[slot]);
         }
-    const int resources[kPhotoCount] = {121, 120, 122, 123, 124, 125};
-    const int heights[kPhotoCount] = {192, 256, 256, 256, 256, 165};
-    for (int slot = 0; slot < kPhotoCount; ++slot) {
-        EXPECT_EQ(kPhotoSlotResource[slot], resources[slot]);
-        EXPECT_EQ(kPhotoSlotDrawnHeight[slot], heights[slot]);
-        EXPECT_EQ(GreetingPhotoSlotDrawnHeight(slot), heights[slot]);
-    }
 }
 
 TEST(GreetingRules, APhotoIsCroppedAroundItsCentreToItsSlotsShape) {
@@ -524,10 +514,6 @@ TEST(GreetingRules, APhotoIsCroppedAroundItsCentreToItsSlotsShape) {
         EXPECT_DOUBLE_EQ(crop.top, item.crop.top) << item.name;
         EXPECT_DOUBLE_EQ(crop.width, item.crop.width) << item.name;
         EXPECT_DOUBLE_EQ(crop.height, item.crop.height) << item.name;
-        double c[4];
-        GreetingPhotoSlotCrop(item.width, item.height, item.slot, item.shiftX, item.shiftY, c);
-        EXPECT_DOUBLE_EQ(c[0], item.crop.left) << item.name;
-        EXPECT_DOUBLE_EQ(c[1], item.crop.top) << item.name;
     }
 }
 
@@ -556,10 +542,6 @@ TEST(GreetingRules, DraggingAPhotoMovesItsCrop) {
         DragPhotoShift(item.width, item.height, item.slot, item.dragX, item.dragY, &shiftX, &shiftY);
         EXPECT_DOUBLE_EQ(shiftX, item.shiftX) << item.name;
         EXPECT_DOUBLE_EQ(shiftY, item.shiftY) << item.name;
-        double shift[2] = {item.startX, item.startY};
-        GreetingDragPhotoShift(item.width, item.height, item.slot, item.dragX, item.dragY, shift);
-        EXPECT_DOUBLE_EQ(shift[0], item.shiftX) << item.name;
-        EXPECT_DOUBLE_EQ(shift[1], item.shiftY) << item.name;
     }
 }
 
@@ -580,8 +562,8 @@ TEST(GreetingRules, TheTuneCheckIsTheDemosLoader) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        int result;          // GreetingCheckTune: 0 refused, 1 taken, 2 taken, cut short
-        std::string prefix;  // the start of the message (refused) or warning
+        int result;          // 0 refused, 1 taken, 2 taken, cut short
+        std::string prefix;  // the start of the sentence (refused) or of "it is cut short in " + the warning
     };
     const Case cases[] = {
         {"the built-in tune", tune, 1, ""},
@@ -594,14 +576,14 @@ TEST(GreetingRules, TheTuneCheckIsTheDemosLoader) {
         {"nothing", {}, 0, "not an XM module"},
     };
     for (const Case& item : cases) {
-        char message[200] = "unchanged";
-        EXPECT_EQ(GreetingCheckTune(item.bytes.data(), int(item.bytes.size()), message, sizeof message), item.result)
-            << item.name;
-        EXPECT_EQ(std::string(message).rfind(item.prefix, 0), 0u) << item.name << ": " << message;
         TuneCheck info;
         std::string error;
         EXPECT_EQ(CheckTune(item.bytes.data(), item.bytes.size(), &info, &error), item.result != 0) << item.name;
         EXPECT_EQ(info.warning.empty(), item.result != 2) << item.name;
+        const std::string message = item.result == 0       ? error
+                                    : info.warning.empty() ? ""
+                                                           : "it is cut short in " + info.warning;
+        EXPECT_EQ(message.rfind(item.prefix, 0), 0u) << item.name << ": " << message;
     }
     TuneCheck info;
     std::string error;
@@ -610,16 +592,6 @@ TEST(GreetingRules, TheTuneCheckIsTheDemosLoader) {
     EXPECT_EQ(info.channelCount, 4);
     EXPECT_EQ(info.patternCount, 13);
     EXPECT_EQ(info.orderCount, 24);
-}
-
-TEST(GreetingRules, TheTitleThroughTheCSurface) {
-    char message[16] = "";
-    EXPECT_EQ(GreetingCheckTitle(kDefaultTitle, int(sizeof kDefaultTitle - 1), message, sizeof message), 1);
-    EXPECT_EQ(GreetingCheckTitle("a\nb", 3, message, sizeof message), 0);
-    EXPECT_STREQ(message, "the title holds");  // cut to the room given, always terminated
-    char room[100];
-    EXPECT_EQ(GreetingCheckTitle("", 0, room, sizeof room), 0);
-    EXPECT_STREQ(room, "the title is empty");
 }
 
 }  // namespace

@@ -120,22 +120,6 @@ TEST_F(GreetingWeb, PutsTheFolderIntoThePage) {
     EXPECT_FALSE(fs::exists(folder / "out.html.part"));
 }
 
-// The page's other packer (greeting/pack-data.mjs, the JavaScript codec under
-// Node.js) and make-greeting make the same block.
-TEST_F(GreetingWeb, SameBlockAsTheJavaScriptPacker) {
-    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no node";
-    Write(folder / "data/102.xm", std::string(5000, 'x'));
-    Write(folder / "data/107.tga", std::string(70000, '\7'));
-    Write(folder / "data/106.raw", "mask");
-    std::vector<uint8_t> block;
-    std::string error;
-    ASSERT_TRUE(PackWebData((folder / "data").string(), &block, &error)) << error;
-    std::string command = std::string("node " WOBIX_SOURCE_DIR "/greeting/pack-data.mjs ") +
-                          (folder / "data").string() + " > " + (folder / "blob.txt").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(Gunzip(DecodeBase64(Read(folder / "blob.txt"))), block);
-}
-
 TEST_F(GreetingWeb, TitleTooLongOrAbsentKeepsThePagesTitle) {
     Write(folder / "data/102.xm", "tune");
     std::string error;

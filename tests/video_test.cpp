@@ -110,68 +110,29 @@ TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
     struct Case {
         const char* name;
         std::vector<const char*> argv;  // after the program name
-        bool videoOption;
-        const char* mistake;  // "" when the command line is right, else words of CLI11's message
-        const char* output;
+        const char* mistake;            // "" when the command line is right, else words of CLI11's message
         double seconds;
         int fps;
         bool force;
     };
     const Case cases[] = {
-        {"nothing given", {}, true, "", "", 0.0, kVideoDefaultFps, false},
-        {"every option",
-         {"--video", "a.mp4", "--seconds", "2.5", "--fps", "60", "--force"},
-         true,
-         "",
-         "a.mp4",
-         2.5,
-         60,
-         true},
-        {"--seconds=value", {"--seconds=12"}, false, "", "", 12.0, kVideoDefaultFps, false},
-        {"--video where it is not an option", {"--video", "a.mp4"}, false, "--video", "", 0.0, kVideoDefaultFps, false},
-        {"--video without a file", {"--video"}, true, "--video", "", 0.0, kVideoDefaultFps, false},
-        {"--video with an empty name",
-         {"--video", ""},
-         true,
-         "--video: needs a file name",
-         "",
-         0.0,
-         kVideoDefaultFps,
-         false},
-        {"--seconds zero", {"--seconds", "0"}, false, "--seconds: needs a length", "", 0.0, kVideoDefaultFps, false},
-        {"--seconds without a value", {"--seconds"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
-        {"another tool's option", {"--photo", "me.jpg"}, true, "--photo", "", 0.0, kVideoDefaultFps, false},
-        {"--seconds negative", {"--seconds", "-5"}, false, "--seconds", "", 0.0, kVideoDefaultFps, false},
-        {"--seconds not a number",
-         {"--seconds", "nan"},
-         false,
-         "--seconds: needs a length",
-         "",
-         0.0,
-         kVideoDefaultFps,
-         false},
-        {"--seconds over an hour",
-         {"--seconds", "3601"},
-         false,
-         "--seconds: needs a length",
-         "",
-         0.0,
-         kVideoDefaultFps,
-         false},
-        {"--fps not whole", {"--fps", "29.97"}, false, "--fps: needs a whole number", "", 0.0, kVideoDefaultFps, false},
-        {"--fps out of range",
-         {"--fps", "500"},
-         false,
-         "--fps: needs a whole number",
-         "",
-         0.0,
-         kVideoDefaultFps,
-         false},
+        {"nothing given", {}, "", 0.0, kVideoDefaultFps, false},
+        {"every option", {"--seconds", "2.5", "--fps", "60", "--force"}, "", 2.5, 60, true},
+        {"--seconds=value", {"--seconds=12"}, "", 12.0, kVideoDefaultFps, false},
+        {"--video is make-greeting's", {"--video", "a.mp4"}, "--video", 0.0, kVideoDefaultFps, false},
+        {"--seconds zero", {"--seconds", "0"}, "--seconds: needs a length", 0.0, kVideoDefaultFps, false},
+        {"--seconds without a value", {"--seconds"}, "--seconds", 0.0, kVideoDefaultFps, false},
+        {"another tool's option", {"--photo", "me.jpg"}, "--photo", 0.0, kVideoDefaultFps, false},
+        {"--seconds negative", {"--seconds", "-5"}, "--seconds", 0.0, kVideoDefaultFps, false},
+        {"--seconds not a number", {"--seconds", "nan"}, "--seconds: needs a length", 0.0, kVideoDefaultFps, false},
+        {"--seconds over an hour", {"--seconds", "3601"}, "--seconds: needs a length", 0.0, kVideoDefaultFps, false},
+        {"--fps not whole", {"--fps", "29.97"}, "--fps: needs a whole number", 0.0, kVideoDefaultFps, false},
+        {"--fps out of range", {"--fps", "500"}, "--fps: needs a whole number", 0.0, kVideoDefaultFps, false},
     };
     for (const Case& c : cases) {
         CLI::App app;
         VideoRequest request;
-        AddVideoOptions(&app, &request, c.videoOption);
+        AddVideoOptions(&app, &request);
         std::vector<const char*> argv = {"tool"};
         argv.insert(argv.end(), c.argv.begin(), c.argv.end());
         std::string mistake;
@@ -185,7 +146,6 @@ TEST(VideoOptions, AddVideoOptionsFillTheRequestOrNameTheMistake) {
             continue;
         }
         EXPECT_EQ(mistake, "") << c.name;
-        EXPECT_EQ(request.output, c.output) << c.name;
         EXPECT_EQ(request.seconds, c.seconds) << c.name;
         EXPECT_EQ(request.fps, c.fps) << c.name;
         EXPECT_EQ(request.force, c.force) << c.name;

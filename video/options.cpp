@@ -82,16 +82,7 @@ bool CheckVideoRequest(const VideoRequest& request, std::string* error) {
     return true;
 }
 
-void AddVideoOptions(CLI::App* app, VideoRequest* request, bool videoOption) {
-    if (videoOption) {
-        app->add_option_function<std::string>(
-               "--video", [request](const std::string& path) { request->output = path; },
-               "also make the greeting as an MP4 video, OUT.mp4")
-            ->type_name("OUT.mp4")
-            ->check(CLI::Validator(
-                [](std::string& text) { return text.empty() ? std::string("needs a file name (OUT.mp4)") : ""; }, "",
-                ""));
-    }
+void AddVideoOptions(CLI::App* app, VideoRequest* request) {
     app->add_option_function<std::string>(
            "--seconds",
            [request](const std::string& text) {

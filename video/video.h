@@ -59,10 +59,10 @@ struct VideoSummary {
     bool noEndFound;      // the song never ended: the longest natural length was used
 };
 
-// Adds --video OUT.mp4 (only when videoOption), --seconds S, --fps N and
-// --force to a CLI11 command line, filling request as they are parsed; a bad
-// value is the parser's usage mistake ("--seconds: needs ...").
-void AddVideoOptions(CLI::App* app, VideoRequest* request, bool videoOption);
+// Adds --seconds S, --fps N and --force to a CLI11 command line, filling
+// request as they are parsed; a bad value is the parser's usage mistake
+// ("--seconds: needs ...").
+void AddVideoOptions(CLI::App* app, VideoRequest* request);
 // A length in seconds above 0 and at most an hour (no NaN, no infinity).
 bool ParseVideoSeconds(const char* text, double* seconds);
 // A whole number of frames per second from kVideoMinFps to kVideoMaxFps.

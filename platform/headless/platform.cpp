@@ -2,14 +2,12 @@
 // changes something is logged for the test to read (headless.h).
 #include "platform/platform.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
-#include <thread>  // SleepMilliseconds, called by the mixing thread
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -286,8 +284,3 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
 
 // Both may run on the mixing thread: they touch no state.
 void RaiseThreadPriority() {}
-
-// A real sleep: the test's clock belongs to the main thread and stays put.
-void SleepMilliseconds(uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}

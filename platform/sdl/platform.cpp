@@ -448,7 +448,3 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
 void RaiseThreadPriority() {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
 }
-
-void SleepMilliseconds(uint32_t milliseconds) {
-    SDL_Delay(milliseconds);
-}

@@ -306,9 +306,6 @@ void RegisterAudioRefill(AudioRefill refill) {
     web.refill = refill;
 }
 
-// Nothing calls it on the page's one thread; a busy wait would hang the page.
-void SleepMilliseconds(uint32_t) {}
-
 // Audio device -------------------------------------------------------------------------
 
 bool AudioOpen(int32_t rate) {

@@ -162,8 +162,6 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
 
 void RaiseThreadPriority() {}
 
-void SleepMilliseconds(uint32_t) {}
-
 // The sound is rendered through the mixer's offline device, never a sound card.
 bool AudioOpen(int32_t) {
     return false;

@@ -250,7 +250,3 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
 void RaiseThreadPriority() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
-
-void SleepMilliseconds(uint32_t milliseconds) {
-    Sleep(milliseconds);
-}

@@ -41,7 +41,7 @@ static int Run(int argc, char** argv) {
         ->type_name("DIR")
         ->check(CLI::Validator(
             [](std::string& text) { return text.empty() ? std::string("needs a folder") : std::string(); }, "", ""));
-    AddVideoOptions(&app, &request, false);
+    AddVideoOptions(&app, &request);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
