@@ -229,6 +229,16 @@ TEST(GreetingTool, FromPageRefusesWhatIsNoGreetingPageAndWritesNothing) {
         {"a title with a line break", page(text({{140, {'a', '\n', 'b'}}})),
          "p.html: the title holds the control character U+000A"},
         {"an empty title", page(text({{102, {1}}, {140, {}}})), "p.html: the title is empty"},
+        // The greeting's rule, as the page and the maker apply it.
+        {"a title with a bell", page(text({{140, {'M', 'i', 'a', 7}}})),
+         "p.html: the title holds the control character U+0007"},
+        {"a title of 5000 bytes", page(text({{140, std::vector<uint8_t>(5000, 'a')}})),
+         "p.html: the title is 5000 bytes long, at most 200 fit"},
+        {"a title not UTF-8", page(text({{140, {'M', 0xC3, '('}}})), "p.html: the title is not valid UTF-8"},
+        {"an 18 MiB tune", page(text({{102, std::vector<uint8_t>(size_t(18) << 20, 1)}, {140, {'H', 'i'}}})),
+         "p.html: resource 102 (the tune) is 18874368 bytes, more than 16777216"},
+        {"an oversized photo", page(text({{121, std::vector<uint8_t>(196653)}})),
+         "p.html: resource 121 (a photo) is 196653 bytes, more than 196652"},
     };
     for (const Case& item : cases) {
         WriteFile(t / "p.html", item.bytes);
