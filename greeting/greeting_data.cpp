@@ -5,13 +5,6 @@
 #include <dirent.h>    // listing a data folder
 #include <sys/stat.h>  // a path that is a folder
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>  // EMSCRIPTEN_KEEPALIVE: the pages call the greeting's rule
-#define WOBIX_PAGE_EXPORT EMSCRIPTEN_KEEPALIVE
-#else
-#define WOBIX_PAGE_EXPORT
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -394,7 +387,7 @@ bool ReadDataFolder(const std::string& folder, std::vector<DataEntry>* entries, 
 
 extern "C" {
 
-WOBIX_PAGE_EXPORT int GreetingCheckResource(int id, const uint8_t* bytes, int size, char* message, int messageSize) {
+int GreetingCheckResource(int id, const uint8_t* bytes, int size, char* message, int messageSize) {
     std::string error;
     if (CheckGreetingResource(int32_t(id), bytes, size_t(size > 0 ? size : 0), &error)) return 1;
     if (message && messageSize > 0) {

@@ -121,8 +121,8 @@ bool CheckGreetingEntries(const std::vector<DataEntry>& entries, std::string* er
 // holds none.
 bool ReadDataFolder(const std::string& folder, std::vector<DataEntry>* entries, std::string* error);
 
-// The C surface, for the pages (the greeting page's program and the maker's
-// rules export it) ---------------------------------------------------------------------
+// The C surface, for the pages (the greeting page's program exports it,
+// cmake/web.cmake; the maker asks through maker/rules.cpp) -----------------------------
 extern "C" {
 // 1 when CheckGreetingResource takes the resource, else 0 with its sentence
 // in message (NUL-terminated, cut to messageSize).

@@ -323,11 +323,17 @@ TEST(GreetingTool, RefusedRunsChangeNothingAndLeaveNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"a folder at 140.txt", "140.txt", {"--out", "d", "--reset", "--title", "New"},
+        {"a folder at 140.txt",
+         "140.txt",
+         {"--out", "d", "--reset", "--title", "New"},
          "make-greeting: d/140.txt: cannot replace it: a folder is in its place\n"},
-        {"a folder at 135.tga, the last file", "135.tga", {"--out", "d", "--reset", "--title", "New"},
+        {"a folder at 135.tga, the last file",
+         "135.tga",
+         {"--out", "d", "--reset", "--title", "New"},
          "make-greeting: d/135.tga: cannot replace it: a folder is in its place\n"},
-        {"a title and an 18 MiB tune", nullptr, {"--out", "d", "--title", "hi", "--tune", "big.xm"},
+        {"a title and an 18 MiB tune",
+         nullptr,
+         {"--out", "d", "--title", "hi", "--tune", "big.xm"},
          "make-greeting: big.xm: larger than 16 MiB\n"},
     };
     for (const Case& item : cases) {

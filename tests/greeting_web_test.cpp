@@ -95,8 +95,8 @@ TEST_F(GreetingWeb, PutsTheFolderIntoThePage) {
     Write(folder / "data/CMakeLists.txt", "not a resource");
     Write(folder / "data/notes.txt", "not a resource");
     std::string error;
-    ASSERT_TRUE(WriteWebPage((folder / "data").string(), Page().string(), (folder / "out.html").string(), false,
-                             &error))
+    ASSERT_TRUE(
+        WriteWebPage((folder / "data").string(), Page().string(), (folder / "out.html").string(), false, &error))
         << error;
     std::string page = Read(folder / "out.html");
     std::string head = std::string(kPageHead);
@@ -140,8 +140,7 @@ TEST_F(GreetingWeb, SameBlockAsTheJavaScriptPacker) {
 TEST_F(GreetingWeb, TitleAbsentKeepsThePagesTitle) {
     Write(folder / "data/102.xm", "tune");
     std::string error;
-    ASSERT_TRUE(
-        WriteWebPage((folder / "data").string(), Page().string(), (folder / "a.html").string(), false, &error));
+    ASSERT_TRUE(WriteWebPage((folder / "data").string(), Page().string(), (folder / "a.html").string(), false, &error));
     EXPECT_NE(Read(folder / "a.html").find("<title>Old title</title>"), std::string::npos);
 }
 
@@ -215,9 +214,8 @@ TEST_F(GreetingWeb, RefusesWithOneClearReason) {
          "built.html", "out.html", "data: the title is 201 bytes long, at most 200 fit"},
         {"titleWithControl", [](GreetingWeb* t) { t->Write(t->folder / "data/140.txt", "a\tb"); }, "built.html",
          "out.html", "data: the title holds the control character U+0009"},
-        {"backgroundTooLarge",
-         [](GreetingWeb* t) { t->Write(t->folder / "data/107.tga", std::string(1440045, '\0')); }, "built.html",
-         "out.html", "data: resource 107 (the background) is 1440045 bytes, more than 1440044"},
+        {"backgroundTooLarge", [](GreetingWeb* t) { t->Write(t->folder / "data/107.tga", std::string(1440045, '\0')); },
+         "built.html", "out.html", "data: resource 107 (the background) is 1440045 bytes, more than 1440044"},
     };
     for (const Case& item : cases) {
         fs::remove_all(folder / "data");

@@ -1,8 +1,8 @@
 // The greeting as an MP4 video: the steps in order between temporary files
 // beside the output (see video.h).
 #include <fcntl.h>     // O_CLOEXEC
-#include <stdlib.h>    // mkostemps: temporary files through no existing name
 #include <signal.h>    // Ctrl-C removes the temporary files; a closed pipe is an error, not a signal
+#include <stdlib.h>    // mkostemps: temporary files through no existing name
 #include <sys/stat.h>  // the output's size
 #include <unistd.h>
 
