@@ -287,6 +287,45 @@ pid_t StartProgram(const std::vector<std::string>& arguments, const fs::path& fo
     _exit(127);
 }
 
+// --web is refused before the data folder changes: a page already there
+// without --force, or a folder whose kept files the page would refuse.
+TEST(GreetingTool, WebIsRefusedBeforeTheFolderChanges) {
+    Installed installed;
+    const fs::path& work = installed.work;
+    const std::string program = installed.program.string();
+    ASSERT_EQ(RunProgram(program, {"--out", "d"}, work).exitCode, 0);
+    WriteFile(work / "old.html", "an old page");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string message;  // empty: written
+    };
+    const Case cases[] = {
+        {"a page there", {"--out", "d", "--title", "New", "--web", "old.html"},
+         "make-greeting: old.html exists; --force replaces it\n"},
+        {"a kept background the page refuses", {"--out", "d", "--title", "New", "--web", "new.html"},
+         "make-greeting: d: resource 107 (the background) is 1440045 bytes, more than 1440044\n"},
+        {"the background made again", {"--out", "d", "--reset", "--title", "New", "--web", "new.html"}, ""},
+        {"a page there and --force", {"--out", "d", "--title", "Newer", "--web", "old.html", "--force"}, ""},
+    };
+    WriteFile(work / "d/107.tga", std::string(1440045, '\0'));
+    for (const Case& item : cases) {
+        const std::map<std::string, std::string> before = Files(work / "d");
+        const RunResult result = RunProgram(program, item.arguments, work);
+        if (item.message.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << item.name << ": " << result.errors;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << item.name;
+        EXPECT_EQ(result.errors, item.message) << item.name;
+        EXPECT_TRUE(Files(work / "d") == before) << item.name << ": the folder changed";
+    }
+    EXPECT_EQ(ReadFile(work / "d/140.txt"), "Newer");
+    std::string text;
+    EXPECT_TRUE(PageDataText(ReadFile(work / "old.html"), &text));
+    EXPECT_TRUE(fs::exists(work / "new.html"));
+}
+
 // What the run says into the pause fifo, waiting for that or for its end
 // (then false, with its status: it never paused).
 bool ReadPause(const fs::path& fifo, pid_t child, std::string* said, int* status) {
