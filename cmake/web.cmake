@@ -176,8 +176,9 @@ wobix_web_bundle(${WOBIX_DATA_BLOCK_SCRIPT} ENTRY ${WOBIX_DATA_BLOCK_MODULE} GLO
 
 # The demo's page (called by app/ for its program): build-web/wobix.html.
 function(wobix_add_demo_page program)
-  wobix_web_program(${program} EXPORT_NAME createWobix EXPORTS main WebAudioFill WebRefill ASYNCIFY WEBGL
-                    RUNTIME_METHODS HEAPF32 HEAPU8)
+  wobix_web_program(${program} EXPORT_NAME createWobix EXPORTS main WebAudioFill WebRefill malloc free
+                    GreetingCheckResource ASYNCIFY WEBGL
+                    RUNTIME_METHODS HEAPF32 HEAPU8 UTF8ToString callMain)
   target_link_options(${program} PRIVATE -sINITIAL_MEMORY=67108864)
   wobix_web_page(wobix_page OUTPUT ${WOBIX_GREETING_PAGE} TEMPLATE ${CMAKE_SOURCE_DIR}/platform/web/shell.html
                  PROGRAM ${program} DATA_DIR ${CMAKE_SOURCE_DIR}/data

@@ -159,9 +159,29 @@ async function gzip(bytes) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
-// One gzip member, at most limit bytes unpacked: reading stops at the limit.
+// The compressed bytes go into the decompressor in pieces this small, each
+// only when the output of the one before has been read: a piece of gzip
+// unpacks to at most about a thousand times its size, so a page whose block
+// is a bomb (gigabytes of zeros) costs a few megabytes more, not gigabytes.
+const kGunzipPieceBytes = 4096;
+
+// One gzip member, at most limit bytes unpacked: reading stops, and the
+// decompressor is cancelled, as soon as the output passes the limit.
 async function gunzip(bytes, limit) {
-  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+  const stream = new DecompressionStream('gzip');
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  let stopped = false;
+  // Feeds one piece at a time: writer.ready waits for the reader to take
+  // what the last piece gave.
+  const feeding = (async () => {
+    for (let at = 0; at < bytes.length && !stopped; at += kGunzipPieceBytes) {
+      await writer.ready;
+      await writer.write(bytes.subarray(at, at + kGunzipPieceBytes));
+    }
+    if (!stopped) await writer.close();
+  })();
+  feeding.catch(() => {});  // its failure is the reader's too, and said there
   const chunks = [];
   let total = 0;
   for (;;) {
@@ -169,11 +189,14 @@ async function gunzip(bytes, limit) {
     try {
       part = await reader.read();
     } catch (error) {
+      stopped = true;
       throw new Error(kPacked);
     }
     if (part.done) break;
     total += part.value.length;
     if (total > limit) {
+      stopped = true;
+      chunks.length = 0;
       reader.cancel().catch(() => {});
       throw new Error(tooLarge(limit));
     }

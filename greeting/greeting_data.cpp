@@ -15,6 +15,18 @@ static const char kDataBlockMagic[4] = {'W', 'B', 'X', 'D'};
 const char kDataBlockCutSentence[] = "the data block is cut short";
 const char kDataBlockMagicSentence[] = "the data block does not start with WBXD";
 const char kDataBlockTrailingSentence[] = "the data block has bytes after its last resource";
+// The largest file of each picture layout (greeting_tga.h): the 18-byte
+// header, a colour map of 256 grey entries (only strip 131 has one), the
+// pixels and the 26-byte TGA 2.0 footer.
+enum : size_t {
+    kTgaHeaderBytes = 18,
+    kTgaColourMapBytes = 256 * 3,
+    kTgaFooterBytes = 26,
+    kMaskBytes = 256 * 256,
+    kBackgroundMaxBytes = kTgaHeaderBytes + 800 * 600 * 3 + kTgaFooterBytes,
+    kPhotoMaxBytes = kTgaHeaderBytes + 256 * 256 * 3 + kTgaFooterBytes,
+    kStripMaxBytes = kTgaHeaderBytes + kTgaColourMapBytes + 5000 * 60 + kTgaFooterBytes,
+};
 
 // Helpers ---------------------------------------------------------------------------
 
@@ -281,6 +293,48 @@ bool DecodeDataBlock(const uint8_t* block, size_t size, std::vector<DataEntry>* 
     return true;
 }
 
+// Public functions: what a greeting is ----------------------------------------------
+
+size_t ResourceMaxBytes(int32_t id) {
+    if (id == kResourceTune) return kTuneMaxBytes;
+    if (id == kResourceMask) return kMaskBytes;
+    if (id == kResourceBackground) return kBackgroundMaxBytes;
+    if (id >= kResourcePhotoFirst && id < kResourcePhotoFirst + kResourcePhotoCount) return kPhotoMaxBytes;
+    if (id >= kResourceStripFirst && id < kResourceStripFirst + kResourceStripCount) return kStripMaxBytes;
+    if (id == kResourceTitle) return kTitleMaxBytes;
+    return 0;
+}
+
+// What the resource is, for a sentence about it.
+static const char* ResourceKind(int32_t id) {
+    if (id == kResourceTune) return "the tune";
+    if (id == kResourceMask) return "the photo mask";
+    if (id == kResourceBackground) return "the background";
+    if (id == kResourceTitle) return "the title";
+    return id < kResourceStripFirst ? "a photo" : "a strip of lettering";
+}
+
+bool CheckGreetingResource(int32_t id, const uint8_t* bytes, size_t size, std::string* error) {
+    if (!IsKnownResource(id)) {
+        *error = DataBlockUnknownIdSentence(id);
+        return false;
+    }
+    // The title's own sentences say more than its size would.
+    if (id == kResourceTitle) return CheckTitle(std::string_view(reinterpret_cast<const char*>(bytes), size), error);
+    if (size > ResourceMaxBytes(id)) {
+        *error = "resource " + std::to_string(id) + " (" + ResourceKind(id) + ") is " + std::to_string(size) +
+                 " bytes, more than " + std::to_string(ResourceMaxBytes(id));
+        return false;
+    }
+    return true;
+}
+
+bool CheckGreetingEntries(const std::vector<DataEntry>& entries, std::string* error) {
+    for (const DataEntry& entry : entries)
+        if (!CheckGreetingResource(entry.id, entry.bytes.data(), entry.bytes.size(), error)) return false;
+    return true;
+}
+
 // Public functions: the data folder -------------------------------------------------
 
 bool ReadDataFolder(const std::string& folder, std::vector<DataEntry>* entries, std::string* error) {
@@ -328,3 +382,20 @@ bool ReadDataFolder(const std::string& folder, std::vector<DataEntry>* entries, 
     }
     return true;
 }
+
+// The C surface ---------------------------------------------------------------------
+
+extern "C" {
+
+int GreetingCheckResource(int id, const uint8_t* bytes, int size, char* message, int messageSize) {
+    std::string error;
+    if (CheckGreetingResource(int32_t(id), bytes, size_t(size > 0 ? size : 0), &error)) return 1;
+    if (message && messageSize > 0) {
+        const size_t length = std::min(error.size(), size_t(messageSize - 1));
+        std::memcpy(message, error.data(), length);
+        message[length] = '\0';
+    }
+    return 0;
+}
+
+}  // extern "C"

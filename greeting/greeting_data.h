@@ -97,6 +97,22 @@ extern const char kDataBlockCutSentence[];
 extern const char kDataBlockMagicSentence[];
 extern const char kDataBlockTrailingSentence[];
 
+// What a greeting is ------------------------------------------------------------------
+// The one rule every reader of a greeting follows (the page, the maker's open
+// and save, make-greeting --from-page and --web): each resource is a known id
+// no larger than the largest file of its kind (the tune kTuneMaxBytes, the
+// mask 256 x 256 bytes, the pictures their TGA layout with a footer, the
+// title kTitleMaxBytes), and the title obeys CheckTitle. What is smaller than
+// its layout is left to the demo's decoders, which show "Damn" for it.
+// The largest size a resource of the id may have; 0 for an unknown id.
+size_t ResourceMaxBytes(int32_t id);
+// True when the resource may be part of a greeting; else false with one
+// sentence: "the tune is 18874368 bytes, more than 16777216", "the title is
+// not valid UTF-8", ...
+bool CheckGreetingResource(int32_t id, const uint8_t* bytes, size_t size, std::string* error);
+// CheckGreetingResource for every entry, in their order; the first refusal's sentence.
+bool CheckGreetingEntries(const std::vector<DataEntry>& entries, std::string* error);
+
 // The data folder -------------------------------------------------------------------
 // The resources in a data folder: every file with a resource's name, ascending
 // id; other files are left out. False with a sentence naming the file when one
@@ -104,3 +120,11 @@ extern const char kDataBlockTrailingSentence[];
 // resource ("<digits>.<ext>") but has no resource's name, or when the folder
 // holds none.
 bool ReadDataFolder(const std::string& folder, std::vector<DataEntry>* entries, std::string* error);
+
+// The C surface, for the pages (the greeting page's program exports it,
+// cmake/web.cmake; the maker asks through maker/rules.cpp) -----------------------------
+extern "C" {
+// 1 when CheckGreetingResource takes the resource, else 0 with its sentence
+// in message (NUL-terminated, cut to messageSize).
+int GreetingCheckResource(int id, const uint8_t* bytes, int size, char* message, int messageSize);
+}

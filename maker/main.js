@@ -241,7 +241,13 @@ async function save() {
   const started = performance.now();
   const title = titleNow();
   const name = pageFileName(title);
-  const html = await greetingPage(carried, entries(greeting), title);
+  const parts = entries(greeting);
+  const problem = rules.checkGreeting(parts);
+  if (problem !== '') {
+    alertAt('page-alert', `The greeting cannot be saved: ${problem}.`);
+    return;
+  }
+  const html = await greetingPage(carried, parts, title);
   download(html, name);
   maker.saveMilliseconds = performance.now() - started;
   maker.saved++;
@@ -252,6 +258,8 @@ async function openPage(file) {
   let opened;
   try {
     opened = await readGreetingPage(file);
+    const problem = rules.checkGreeting(opened);
+    if (problem !== '') throw new Error(`${file.name}: ${problem}.`);
   } catch (error) {
     alertAt('page-alert', error.message);
     return;

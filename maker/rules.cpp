@@ -164,6 +164,15 @@ EMSCRIPTEN_KEEPALIVE const char* MakerCheckTitle(const char* title) {
     return Hand(CheckTitle(title, &error) ? std::string() : error);
 }
 
+// ---- what a greeting is
+// "" when the greeting's rule (greeting_data.h: CheckGreetingResource) takes
+// the resource, else why not: the page's program and make-greeting
+// --from-page refuse the same resources with the same sentence.
+EMSCRIPTEN_KEEPALIVE const char* MakerCheckResource(int id, const uint8_t* bytes, int size) {
+    std::string error;
+    return Hand(CheckGreetingResource(id, bytes, size_t(size > 0 ? size : 0), &error) ? std::string() : error);
+}
+
 // ---- tune
 // The greeting's tune check over the bytes: 1 when the demo plays them
 // (MakerTuneWarning then says where a cut module ends), 0 with MakerTuneError.

@@ -110,6 +110,16 @@ export function checkTitle(title) {
   return withString(title, (at) => program.UTF8ToString(program._MakerCheckTitle(at)));
 }
 
+// '' when every resource ({id, bytes}) may be part of a greeting, else the
+// sentence of the first one refused.
+export function checkGreeting(entries) {
+  for (const { id, bytes } of entries) {
+    const problem = withBytes(bytes, (at) => program.UTF8ToString(program._MakerCheckResource(id, at, bytes.length)));
+    if (problem !== '') return problem;
+  }
+  return '';
+}
+
 // What the demo's loader makes of the bytes: {ok, error} or {ok, title,
 // warning (where a cut module ends, '' when whole), channels, orders, seconds}.
 export function checkTune(bytes) {

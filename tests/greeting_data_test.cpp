@@ -16,6 +16,7 @@
 #include "greeting/greeting_page.h"
 #include "greeting/greeting_paths.h"
 #include "greeting/greeting_rules.h"
+#include "greeting/greeting_tga.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -124,6 +125,74 @@ TEST(GreetingTitle, TheRule) {
             EXPECT_EQ(error, item.error) << item.name;
         }
     }
+}
+
+// ---- what a greeting is
+
+// The one rule every reader applies: each resource's size and the title.
+TEST(GreetingRule, EachResourceItsSizeAndTheTitle) {
+    const std::vector<uint8_t> largestStrip =
+        GreyTga(std::vector<uint8_t>(kStripWidth * kStripHeight, 9), kStripWidth, kStripHeight, true);
+    const std::vector<uint8_t> largestBackground = TrueColourTga(
+        Picture{kBackgroundWidth, kBackgroundHeight, std::vector<double>(kBackgroundWidth * kBackgroundHeight * 3, 0)});
+    struct Case {
+        const char* name;
+        int32_t id;
+        std::vector<uint8_t> bytes;
+        const char* error;  // nullptr: taken
+    };
+    const auto bytes = [](size_t size) { return std::vector<uint8_t>(size, 1); };
+    const auto text = [](const std::string& title) { return std::vector<uint8_t>(title.begin(), title.end()); };
+    const Case cases[] = {
+        {"a 16 MiB tune", 102, bytes(size_t(16) << 20), nullptr},
+        {"a tune a byte over 16 MiB", 102, bytes((size_t(16) << 20) + 1),
+         "resource 102 (the tune) is 16777217 bytes, more than 16777216"},
+        {"an 18 MiB tune", 102, bytes(size_t(18) << 20),
+         "resource 102 (the tune) is 18874368 bytes, more than 16777216"},
+        {"an empty tune (the player says it is missing)", 102, {}, nullptr},
+        {"the mask", 106, bytes(65536), nullptr},
+        {"a mask a byte too long", 106, bytes(65537), "resource 106 (the photo mask) is 65537 bytes, more than 65536"},
+        {"the largest background the writers make", 107, largestBackground, nullptr},
+        {"a background with a footer", 107, bytes(1440044), nullptr},
+        {"a background a byte over", 107, bytes(1440045),
+         "resource 107 (the background) is 1440045 bytes, more than 1440044"},
+        {"a photo a byte over", 125, bytes(196653), "resource 125 (a photo) is 196653 bytes, more than 196652"},
+        {"the colour-mapped strip the writers make", 131, largestStrip, nullptr},
+        {"a strip a byte over", 126, bytes(300813),
+         "resource 126 (a strip of lettering) is 300813 bytes, more than 300812"},
+        {"the default title", 140, text(kDefaultTitle), nullptr},
+        {"a title of 5000 bytes", 140, bytes(5000), "the title is 5000 bytes long, at most 200 fit"},
+        {"a title with a bell", 140, text("Mia\x07"), "the title holds the control character U+0007"},
+        {"a title not UTF-8", 140, text("M\xC3("), "the title is not valid UTF-8"},
+        {"an unknown id", 103, bytes(1), "the data block holds resource 103, which no greeting has"},
+    };
+    for (const Case& item : cases) {
+        std::string error;
+        EXPECT_EQ(CheckGreetingResource(item.id, item.bytes.data(), item.bytes.size(), &error), item.error == nullptr)
+            << item.name << ": " << error;
+        if (item.error) {
+            EXPECT_EQ(error, item.error) << item.name;
+        }
+        // The pages ask the same through the C surface.
+        char message[256] = "untouched";
+        EXPECT_EQ(GreetingCheckResource(item.id, item.bytes.data(), int(item.bytes.size()), message, sizeof message),
+                  item.error ? 0 : 1)
+            << item.name;
+        EXPECT_STREQ(message, item.error ? item.error : "untouched") << item.name;
+    }
+    // The built-in greeting is a greeting, and the first refusal of a list is its sentence.
+    std::vector<DataEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolder(WOBIX_SOURCE_DIR "/data", &entries, &error)) << error;
+    EXPECT_TRUE(CheckGreetingEntries(entries, &error)) << error;
+    entries.push_back({140, text("a\nb")});
+    entries.insert(entries.begin(), {107, bytes(1440045)});
+    EXPECT_FALSE(CheckGreetingEntries(entries, &error));
+    EXPECT_EQ(error, "resource 107 (the background) is 1440045 bytes, more than 1440044");
+    // A message cut to the room the caller gives, always ended.
+    char room[10];
+    EXPECT_EQ(GreetingCheckResource(102, bytes(size_t(18) << 20).data(), 18 << 20, room, sizeof room), 0);
+    EXPECT_STREQ(room, "resource ");
 }
 
 // ---- files

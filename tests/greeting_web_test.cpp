@@ -95,7 +95,8 @@ TEST_F(GreetingWeb, PutsTheFolderIntoThePage) {
     Write(folder / "data/CMakeLists.txt", "not a resource");
     Write(folder / "data/notes.txt", "not a resource");
     std::string error;
-    ASSERT_TRUE(WriteWebPage((folder / "data").string(), Page().string(), (folder / "out.html").string(), &error))
+    ASSERT_TRUE(
+        WriteWebPage((folder / "data").string(), Page().string(), (folder / "out.html").string(), false, &error))
         << error;
     std::string page = Read(folder / "out.html");
     std::string head = std::string(kPageHead);
@@ -120,14 +121,50 @@ TEST_F(GreetingWeb, PutsTheFolderIntoThePage) {
     EXPECT_FALSE(fs::exists(folder / "out.html.part"));
 }
 
-TEST_F(GreetingWeb, TitleTooLongOrAbsentKeepsThePagesTitle) {
+TEST_F(GreetingWeb, TitleAbsentKeepsThePagesTitle) {
     Write(folder / "data/102.xm", "tune");
     std::string error;
-    ASSERT_TRUE(WriteWebPage((folder / "data").string(), Page().string(), (folder / "a.html").string(), &error));
+    ASSERT_TRUE(WriteWebPage((folder / "data").string(), Page().string(), (folder / "a.html").string(), false, &error));
     EXPECT_NE(Read(folder / "a.html").find("<title>Old title</title>"), std::string::npos);
-    Write(folder / "data/140.txt", std::string(201, 'T'));
-    ASSERT_TRUE(WriteWebPage((folder / "data").string(), Page().string(), (folder / "b.html").string(), &error));
-    EXPECT_NE(Read(folder / "b.html").find("<title>Old title</title>"), std::string::npos);
+}
+
+// A name planted where the old tool put its temporary page (a link to a file
+// of someone else's, or to a file that does not exist yet) is neither
+// followed nor replaced, and the page is still written.
+TEST_F(GreetingWeb, PlantedLinksAtTemporaryNamesAreNotFollowed) {
+    Write(folder / "data/102.xm", "tune");
+    Write(folder / "victim.txt", "keep me");
+    for (const char* name : {"out.html.part", ".out.html.part", ".out.html.partial"}) {
+        fs::create_symlink(folder / "victim.txt", folder / name);
+        fs::create_symlink(folder / (std::string("new-") + name), folder / (std::string(name) + "-dangling"));
+    }
+    std::string error;
+    ASSERT_TRUE(
+        WriteWebPage((folder / "data").string(), Page().string(), (folder / "out.html").string(), false, &error))
+        << error;
+    EXPECT_EQ(Read(folder / "victim.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(folder / "out.html"));
+    EXPECT_NE(Read(folder / "out.html").find("<script>program();</script>"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("new-", 0) != 0) << name << ": a planted link was followed";
+        if (name.find("XXXX") != std::string::npos || (name[0] == '.' && !fs::is_symlink(entry.path())))
+            ADD_FAILURE() << name << ": a temporary file left behind";
+    }
+    // A link planted at the page's own name without --force: refused, the target kept.
+    fs::create_symlink(folder / "victim.txt", folder / "linked.html");
+    EXPECT_FALSE(CheckWebPageOutput((folder / "linked.html").string(), false, &error));
+    EXPECT_EQ(error, (folder / "linked.html").string() + " exists; --force replaces it");
+    EXPECT_FALSE(
+        WriteWebPage((folder / "data").string(), Page().string(), (folder / "linked.html").string(), false, &error));
+    EXPECT_EQ(error, (folder / "linked.html").string() + " appeared meanwhile; --force replaces it");
+    EXPECT_EQ(Read(folder / "victim.txt"), "keep me");
+    // With --force the link itself is replaced by the page; what it pointed to stays.
+    ASSERT_TRUE(
+        WriteWebPage((folder / "data").string(), Page().string(), (folder / "linked.html").string(), true, &error))
+        << error;
+    EXPECT_FALSE(fs::is_symlink(folder / "linked.html"));
+    EXPECT_EQ(Read(folder / "victim.txt"), "keep me");
 }
 
 TEST_F(GreetingWeb, RefusesWithOneClearReason) {
@@ -156,6 +193,13 @@ TEST_F(GreetingWeb, RefusesWithOneClearReason) {
          "built.html", "out.html", "two files for resource 102 (102.raw, 102.xm)"},
         {"outFolderMissing", [](GreetingWeb* t) { t->Write(t->folder / "data/102.xm", "tune"); }, "built.html",
          "no/such/folder/out.html", "No such file or directory"},
+        // The greeting's rule, as the page and the maker apply it.
+        {"titleTooLong", [](GreetingWeb* t) { t->Write(t->folder / "data/140.txt", std::string(201, 'T')); },
+         "built.html", "out.html", "data: the title is 201 bytes long, at most 200 fit"},
+        {"titleWithControl", [](GreetingWeb* t) { t->Write(t->folder / "data/140.txt", "a\tb"); }, "built.html",
+         "out.html", "data: the title holds the control character U+0009"},
+        {"backgroundTooLarge", [](GreetingWeb* t) { t->Write(t->folder / "data/107.tga", std::string(1440045, '\0')); },
+         "built.html", "out.html", "data: resource 107 (the background) is 1440045 bytes, more than 1440044"},
     };
     for (const Case& item : cases) {
         fs::remove_all(folder / "data");
@@ -164,7 +208,7 @@ TEST_F(GreetingWeb, RefusesWithOneClearReason) {
         item.prepare(this);
         std::string error;
         EXPECT_FALSE(WriteWebPage((folder / "data").string(), (folder / item.templateName).string(),
-                                  (folder / item.out).string(), &error))
+                                  (folder / item.out).string(), false, &error))
             << item.name;
         EXPECT_NE(error.find(item.reason), std::string::npos) << item.name << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << item.name;
@@ -187,19 +231,22 @@ TEST_F(GreetingWeb, OutputPlaceIsCheckedUpFront) {
     struct Case {
         const char* name;
         fs::path out;
+        bool force;
         const char* reason;  // nullptr: accepted
     };
     const Case cases[] = {
-        {"fileInAFolder", folder / "out.html", nullptr},
-        {"existingFileIsReplaced", Page(), nullptr},
-        {"folderMissing", folder / "no/such/out.html", "no folder "},
-        {"folderIsAFile", folder / "built.html/out.html", "no folder "},
-        {"outIsAFolder", folder / "page.html", "is a folder; give a file name"},
-        {"folderNotWritable", folder / "locked/out.html", rootWritesAnywhere ? nullptr : "Permission denied"},
+        {"fileInAFolder", folder / "out.html", false, nullptr},
+        {"existingFileWithForce", Page(), true, nullptr},
+        {"existingFileWithoutForce", Page(), false, "exists; --force replaces it"},
+        {"folderMissing", folder / "no/such/out.html", false, "no folder "},
+        {"folderIsAFile", folder / "built.html/out.html", false, "no folder "},
+        {"outIsAFolder", folder / "page.html", true, "is a folder; give a file name"},
+        {"folderNotWritable", folder / "locked/out.html", false, rootWritesAnywhere ? nullptr : "Permission denied"},
     };
     for (const Case& item : cases) {
         std::string error;
-        EXPECT_EQ(CheckWebPageOutput(item.out.string(), &error), item.reason == nullptr) << item.name << ": " << error;
+        EXPECT_EQ(CheckWebPageOutput(item.out.string(), item.force, &error), item.reason == nullptr)
+            << item.name << ": " << error;
         if (item.reason) {
             EXPECT_NE(error.find(item.reason), std::string::npos) << item.name << ": " << error;
             EXPECT_NE(error.find(item.out.string()), std::string::npos) << item.name << ": " << error;

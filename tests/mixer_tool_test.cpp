@@ -7,6 +7,7 @@
 // and OGG, play without an audio device, and the tool without SDL and
 // libsndfile (loaded only when play or a FLAC/OGG output needs them).
 #include <gtest/gtest.h>
+#include <sys/stat.h>  // lstat, umask: the output as a file of its own
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -645,6 +646,41 @@ TEST_F(Tool, WorksWithTheLibrariesMissing) {
     }
     EXPECT_NE(access(Path("song.flac").c_str(), F_OK), 0);
     EXPECT_NE(access(Path("song.ogg").c_str(), F_OK), 0);
+}
+
+// A link planted beside the output at the temporary name render once used
+// (by someone else sharing the folder) is neither followed nor replaced: the
+// temporary file has a new name of its own, made with O_EXCL.
+TEST_F(Tool, PlantedLinksBesideTheOutputAreNotFollowed) {
+    std::string module = Module("song.xm", TinyModule(4, {0}, 1, {}));
+    ASSERT_EQ(Xm("render '" + module + "' -o '" + Path("reference.wav") + "'").code, 0);
+    WriteFile(Path("victim.txt"), {'k', 'e', 'e', 'p'});
+    const bool encoder = Xm("--version").out.find("flac") != std::string::npos;
+    std::vector<std::string> outputs = {"song.wav"};
+    if (encoder) outputs.push_back("song.flac");
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path(("." + output + ".partial").c_str()).c_str()), 0);
+        ToolRun run = Xm("render '" + module + "' -o '" + Path(output.c_str()) + "'");
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadFile(Path("victim.txt")), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+        if (output == "song.wav") {
+            EXPECT_TRUE(ReadFile(Path("song.wav")) == ReadFile(Path("reference.wav")));
+        }
+        struct stat info = {};
+        EXPECT_EQ(lstat(Path(output.c_str()).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the output is a file of its own";
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "the usual permissions";
+    }
+    ASSERT_EQ(std::system(("ls -A '" + folder + "' >'" + Path("ls.txt") + "'").c_str()), 0);
+    const std::vector<uint8_t> names = ReadFile(Path("ls.txt"));
+    const std::string list(names.begin(), names.end());
+    EXPECT_EQ(list.find("XXXXXX"), std::string::npos) << list;
+    size_t partial = 0;
+    for (size_t at = list.find(".partial"); at != std::string::npos; at = list.find(".partial", at + 1)) ++partial;
+    EXPECT_EQ(partial, outputs.size()) << "only the planted links: " << list;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The greeting as an MP4 video: the steps in order between temporary files
 // beside the output (see video.h).
-#include <fcntl.h>     // open
+#include <fcntl.h>     // O_CLOEXEC
 #include <signal.h>    // Ctrl-C removes the temporary files; a closed pipe is an error, not a signal
+#include <stdlib.h>    // mkostemps: temporary files through no existing name
 #include <sys/stat.h>  // the output's size
 #include <unistd.h>
 
@@ -20,13 +21,21 @@ static void OnInterrupt(int) {
     videoInterrupted = 1;
 }
 
-// Claims a new temporary file beside the output; false with a message.
-static bool ClaimTemporary(const std::string& path, std::string* error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Claims a new temporary file beside the output under a name of its own
+// (*path: the stem, then six random characters and the suffix), made with
+// O_EXCL: a file or link planted at any name it could pick is never opened.
+// False with a message.
+static bool ClaimTemporary(const std::string& stem, const char* suffix, std::string* path, std::string* error) {
+    *path = stem + ".XXXXXX" + suffix;
+    const int fd = mkostemps(path->data(), int(std::strlen(suffix)), O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot write into " + FolderOf(path) + ": " + VideoReason(errno);
+        *error = "cannot write into " + FolderOf(*path) + ": " + VideoReason(errno);
+        path->clear();
         return false;
     }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // the video it becomes has the usual permissions, not mkstemp's 0600
     close(fd);
     return true;
 }
@@ -47,22 +56,23 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     error->clear();
     if (!CheckVideoRequest(request, error)) return false;
     const std::string folder = FolderOf(request.output);
-    const std::string stem = folder + "/." + BaseName(request.output) + "." + std::to_string(getpid());
-    const std::string wavPath = stem + ".part.wav";
-    const std::string mp4Path = stem + ".part.mp4";
-    // From here on Ctrl-C or a termination request stops the work and the
-    // temporary files are removed; a closed pipe is an error, not a signal.
+    const std::string stem = folder + "/." + BaseName(request.output);
+    std::string wavPath, mp4Path;
+    // From here on Ctrl-C, a termination request or a hang-up (the terminal
+    // closed) stops the work and the temporary files are removed; a closed
+    // pipe is an error, not a signal.
     videoInterrupted = 0;
-    struct sigaction quit = {}, ignore = {}, oldInt, oldTerm, oldPipe;
+    struct sigaction quit = {}, ignore = {}, oldInt, oldTerm, oldHup, oldPipe;
     quit.sa_handler = OnInterrupt;
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &quit, &oldInt);
     sigaction(SIGTERM, &quit, &oldTerm);
+    sigaction(SIGHUP, &quit, &oldHup);
     sigaction(SIGPIPE, &ignore, &oldPipe);
 
-    bool ok = ClaimTemporary(mp4Path, error);
+    bool ok = ClaimTemporary(stem, ".part.mp4", &mp4Path, error);
     const bool mp4Claimed = ok;
-    ok = ok && ClaimTemporary(wavPath, error);
+    ok = ok && ClaimTemporary(stem, ".part.wav", &wavPath, error);
     const bool wavClaimed = ok;
     char logName[] = "/tmp/greeting-video-log-XXXXXX";
     const int logFd = ok ? mkostemp(logName, O_CLOEXEC) : -1;
@@ -102,6 +112,7 @@ bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* 
     if (logFd >= 0) close(logFd);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGHUP, &oldHup, nullptr);
     sigaction(SIGPIPE, &oldPipe, nullptr);
     return ok;
 }

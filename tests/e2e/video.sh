@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Debian's python3-numpy belongs to the system interpreter.
 /usr/bin/python3 - "$video" "$renderer" "$player" "$maker" "$source_dir" "$work" <<'PYTHON'
-import json, os, shlex, shutil, subprocess, sys, time
+import json, os, shlex, shutil, signal, subprocess, sys, time
 import numpy as np
 
 video, renderer, player, maker, source, work = sys.argv[1:7]
@@ -264,18 +264,34 @@ check("no ffmpeg on the PATH: exit 1 with one line naming it", result.returncode
       result.stderr.strip())
 check("bad input leaves the folder as it was", sorted(os.listdir(bad)) == ["old.mp4"] and
       open(os.path.join(bad, "old.mp4"), "rb").read() == b"old", os.listdir(bad))
-# Stopped while it works (SIGTERM as soon as its temporary file exists): no
-# file under the name, no temporary file, exit 1.
-stopped = os.path.join(work, "stopped")
-os.makedirs(stopped)
-process = subprocess.Popen([video, "--seconds", "30", os.path.join(stopped, "s.mp4")], stderr=subprocess.PIPE, text=True)
-while process.poll() is None and not os.listdir(stopped):
-    time.sleep(0.01)
-process.terminate()  # our own child, by its id
-_, stopped_error = process.communicate()
-check("stopped while working: exit 1 saying so, nothing left", process.returncode == 1 and
-      "interrupted" in stopped_error and os.listdir(stopped) == [],
-      "exit %d, %s, left %s" % (process.returncode, stopped_error.strip(), os.listdir(stopped)))
+# Stopped while it works (Ctrl-C, a termination request or the terminal
+# closed, as soon as its temporary file exists): no file under the name, no
+# temporary file, exit 1.
+for signal_name in ("SIGINT", "SIGTERM", "SIGHUP"):
+    stopped = os.path.join(work, "stopped-" + signal_name)
+    os.makedirs(stopped)
+    process = subprocess.Popen([video, "--seconds", "30", os.path.join(stopped, "s.mp4")], stderr=subprocess.PIPE,
+                               text=True)
+    while process.poll() is None and not os.listdir(stopped):
+        time.sleep(0.01)
+    process.send_signal(getattr(signal, signal_name))  # our own child, by its id
+    _, stopped_error = process.communicate()
+    check("stopped by %s while working: exit 1 saying so, nothing left" % signal_name, process.returncode == 1 and
+          "interrupted" in stopped_error and os.listdir(stopped) == [],
+          "exit %d, %s, left %s" % (process.returncode, stopped_error.strip(), os.listdir(stopped)))
+# A link planted at the temporary names the tool once used is never followed.
+planted = os.path.join(work, "planted")
+os.makedirs(planted)
+victim = os.path.join(work, "victim.txt")
+with open(victim, "w") as out:
+    out.write("keep me")
+for name in (".p.mp4.part.mp4", ".p.mp4.part.wav", ".p.mp4.XXXXXX.part.mp4"):
+    os.symlink(victim, os.path.join(planted, name))
+result = run([video, "--data", data, "--seconds", "1", os.path.join(planted, "p.mp4")])
+check("links planted beside the video are not followed", result.returncode == 0 and
+      open(victim).read() == "keep me" and os.path.isfile(os.path.join(planted, "p.mp4")) and
+      sorted(os.listdir(planted)) == sorted(["p.mp4", ".p.mp4.part.mp4", ".p.mp4.part.wav", ".p.mp4.XXXXXX.part.mp4"]),
+      result.stderr.strip() or os.listdir(planted))
 result = run([maker, "--out", os.path.join(work, "g2"), "--seconds", "4"])
 check("make-greeting: --seconds without --video is a usage error", result.returncode == 2 and
       "belong to --video" in result.stderr and not os.path.exists(os.path.join(work, "g2")), result.stderr)

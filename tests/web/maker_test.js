@@ -21,7 +21,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound } = require('./support.js');
+const { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound, gzipBombText, inOwnRenderer } =
+  require('./support.js');
 
 const [makerPath, frameRenderer, player, dataDir, versionFile] = process.argv.slice(2);
 if (!makerPath || !frameRenderer || !player || !dataDir || !versionFile) {
@@ -396,7 +397,31 @@ test('the saved page alone: the question, the title, the scene with that data an
   await page.close();
 });
 
+// Greeting pages the greeting's rule refuses (greeting_data.h:
+// CheckGreetingResource), as the page and make-greeting --from-page do: the
+// maker's own carried page with one resource replaced, in the fixtures.
+async function refusedPages() {
+  const html = fs.readFileSync(path.join(path.dirname(makerPath), 'wobix.html'), 'utf8');
+  const entries = await dataBlock.decodeDataBlock(dataBlock.pageDataText(html));
+  const pages = [
+    ['title-control.html', 140, Buffer.from('Mia\x07turns 7'), 'the title holds the control character U\\+0007'],
+    ['title-long.html', 140, Buffer.alloc(5000, 'a'), 'the title is 5000 bytes long, at most 200 fit'],
+    ['title-utf8.html', 140, Buffer.from([0x4d, 0xc3, 0x28]), 'the title is not valid UTF-8'],
+    ['tune-18mib.html', 102, Buffer.alloc(18 << 20, 1), 'resource 102 \\(the tune\\) is 18874368 bytes, more than 16777216'],
+    ['photo-large.html', 120, Buffer.alloc(196653), 'resource 120 \\(a photo\\) is 196653 bytes, more than 196652'],
+  ];
+  const rows = [];
+  for (const [name, id, bytes, sentence] of pages) {
+    const text = await dataBlock.encodeDataBlock(entries.map((entry) => (entry.id === id ? { id, bytes } : entry)));
+    fs.writeFileSync(fixtures.at(name), dataBlock.replacePageDataText(html, text));
+    rows.push({ name: `a page with ${name.replace('.html', '')}`, open: name, alert: 'page-alert',
+                sentence: new RegExp(`^${name.replace('.', '\\.')}: ${sentence}\\.$`) });
+  }
+  return rows;
+}
+
 test('bad input gets its sentence next to its control and leaves the greeting as it was', async () => {
+  const refused = await refusedPages();
   const page = await openMaker();
   await previewed(page);
   await (await fileInput(page, 'Photos')).uploadFile(fixtures.at('green.png'));
@@ -429,8 +454,10 @@ test('bad input gets its sentence next to its control and leaves the greeting as
       sentence: /^Title: the title is 202 bytes long, at most 200 fit\.$/ },
     { name: 'a page that is no greeting', open: 'letter.html', alert: 'page-alert',
       sentence: /^letter\.html: not a greeting page \(it holds no greeting data\)\.$/ },
+    ...refused,
   ];
   for (const row of cases) {
+    const shown = await page.$eval(`#${row.alert}`, (element) => element.textContent);  // a sentence before this row's
     if (row.control) {
       const files = (row.files || [row.file]).map((name) => fixtures.at(name));
       await (await fileInput(page, row.control)).uploadFile(...files);
@@ -440,7 +467,8 @@ test('bad input gets its sentence next to its control and leaves the greeting as
       const [chooser] = await Promise.all([page.waitForFileChooser(), (await labelled(page, 'Open a greeting page')).click()]);
       await chooser.accept([fixtures.at(row.open)]);
     }
-    await page.waitForFunction((id) => document.getElementById(id).textContent !== '', kWait, row.alert);
+    await page.waitForFunction((id, before) => !['', before].includes(document.getElementById(id).textContent), kWait,
+                               row.alert, shown);
     assert.match(await alertText(page, row.alert), row.sentence, row.name);
     // Nothing changed: no new preview, the photos and the tune as they were.
     await new Promise((resolve) => setTimeout(resolve, 300));
@@ -459,6 +487,36 @@ test('bad input gets its sentence next to its control and leaves the greeting as
   assert.deepEqual(outgoing(page, page.url()), []);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+// A gzip bomb opened in the maker (2 GiB of zeros, a 2.8 MB page): refused
+// with its sentence, the maker's renderer holding little more than when it
+// opens a page of the same size refused before unpacking (its base64 broken).
+test('a gzip bomb opened in the maker is refused early, costing little memory', async () => {
+  const bomb = await gzipBombText(2);
+  const html = fs.readFileSync(path.join(path.dirname(makerPath), 'wobix.html'), 'utf8');
+  fs.writeFileSync(fixtures.at('bomb.html'), dataBlock.replacePageDataText(html, bomb));
+  fs.writeFileSync(fixtures.at('bomb-not-base64.html'), dataBlock.replacePageDataText(html, '%' + bomb.slice(1)));
+  const opening = (name) => async (page) => {
+    await page.waitForFunction(() => window.maker && window.maker.ready, kWait);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), (await labelled(page, 'Open a greeting page')).click()]);
+    const started = performance.now();
+    await chooser.accept([fixtures.at(name)]);
+    await page.waitForFunction(() => document.getElementById('page-alert').textContent !== '', kWait);
+    return { sentence: await alertText(page, 'page-alert'), milliseconds: performance.now() - started };
+  };
+  const makerUrl = url.pathToFileURL(makerPath).href;
+  const unpacked = await inOwnRenderer(browser, makerUrl, opening('bomb.html'));
+  const plain = await inOwnRenderer(browser, makerUrl, opening('bomb-not-base64.html'));
+  assert.equal(unpacked.result.sentence, 'bomb.html: the data block unpacks to more than 25165824 bytes.');
+  assert.equal(plain.result.sentence, 'bomb-not-base64.html: the data block is not base64 text.');
+  assert.deepEqual(unpacked.errors, []);
+  const more = (unpacked.peak - plain.peak) / 1e6;
+  console.log(`# gzip bomb opened in the maker: refused after ${unpacked.result.milliseconds.toFixed(0)} ms, ` +
+              `renderer peak ${(unpacked.peak / 1e6).toFixed(0)} MB, ${more.toFixed(0)} MB more than the same page ` +
+              'refused unread');
+  assert.ok(plain.peak > 0 && unpacked.peak > 0, 'the renderers\' memory was read');
+  assert.ok(more < 64, `the bomb cost ${more.toFixed(0)} MB more`);
 });
 
 test('a saved page opened back in the maker, one line changed, saved again', async () => {

@@ -20,7 +20,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, readPpm, compare, capturePicture, firstSound } = require('./support.js');
+const { launchBrowser, readPpm, compare, capturePicture, firstSound, gzipBombText, inOwnRenderer } =
+  require('./support.js');
 
 const [pagePath, frameRenderer, player, dataDir] = process.argv.slice(2);
 if (!pagePath || !frameRenderer || !player || !dataDir) {
@@ -184,6 +185,14 @@ async function repackPage(name, transform) {
   const file = path.join(folder, 'page', name);
   fs.writeFileSync(file, codec.replacePageDataText(html, packed));
   return file;
+}
+
+const codec = () => codecLoaded;
+
+// The data element's text of the page's resources after transform.
+async function repackText(c, transform) {
+  const entries = await c.decodeDataBlock(c.pageDataText(fs.readFileSync(pagePath, 'utf8')));
+  return c.encodeDataBlock(transform(entries));
 }
 
 async function openCopy(file) {
@@ -449,6 +458,21 @@ test('Missing or damaged data: one clear message', async () => {
     ['twice.html', gzip(Buffer.concat([header(2, 140, 1), Buffer.from([140, 0, 0, 0, 1, 0, 0, 0]), Buffer.from('AB')])),
      'the data block holds resource 140 twice'],
   ];
+  // Resources the greeting's rule refuses (greeting_data.h: CheckGreetingResource),
+  // as make-greeting --from-page and the maker refuse them.
+  const replaced = (id, bytes) => (entries) => entries.map((entry) => (entry.id === id ? { id, bytes } : entry));
+  const refused = [
+    ['title-control.html', replaced(140, Buffer.from('Mia\x07turns 7')), 'the title holds the control character U+0007'],
+    ['title-long.html', replaced(140, Buffer.alloc(5000, 'a')), 'the title is 5000 bytes long, at most 200 fit'],
+    ['title-utf8.html', replaced(140, Buffer.from([0x4d, 0xc3, 0x28])), 'the title is not valid UTF-8'],
+    ['tune-18mib.html', replaced(102, Buffer.alloc(18 << 20, 1)),
+     'resource 102 (the tune) is 18874368 bytes, more than 16777216'],
+    ['background-large.html', replaced(107, Buffer.alloc(1440045)),
+     'resource 107 (the background) is 1440045 bytes, more than 1440044'],
+  ];
+  for (const [name, transform, sentence] of refused) {
+    damaged.push([name, await codec().then((c) => repackText(c, transform)), sentence]);
+  }
   for (const [name, text, sentence] of damaged) {
     page = await openCopy(await repackPage(name, () => text));
     await page.waitForSelector('#overlay:not([hidden])', kWait);
@@ -458,6 +482,30 @@ test('Missing or damaged data: one clear message', async () => {
     assert.deepEqual(page.errors, [], name);
     await page.close();
   }
+});
+
+// A gzip bomb (2 GiB of zeros, a 2.8 MB page): refused with its sentence,
+// the renderer holding little more than for a page of the same size refused
+// before unpacking (its base64 broken): the reader stops at the limit.
+test('A gzip bomb is refused early, costing little memory', async () => {
+  const bomb = await gzipBombText(2);
+  const refusal = async (page) => {
+    await page.waitForSelector('#overlay:not([hidden])', kWait);
+    return page.$eval('#text', (e) => e.textContent);
+  };
+  const bombPage = await repackPage('bomb.html', () => bomb);
+  const samePage = await repackPage('bomb-not-base64.html', () => '%' + bomb.slice(1));
+  const unpacked = await inOwnRenderer(browser, 'file://' + bombPage, refusal);
+  const plain = await inOwnRenderer(browser, 'file://' + samePage, refusal);
+  assert.equal(unpacked.result, 'The greeting\u2019s data is damaged: the data block unpacks to more than 25165824 bytes');
+  assert.equal(plain.result, 'The greeting\u2019s data is damaged: the data block is not base64 text');
+  assert.deepEqual(unpacked.errors, []);
+  const more = (unpacked.peak - plain.peak) / 1e6;
+  console.log(`# gzip bomb page (${(fs.statSync(bombPage).size / 1e6).toFixed(1)} MB): refused after ` +
+              `${unpacked.milliseconds.toFixed(0)} ms, renderer peak ${(unpacked.peak / 1e6).toFixed(0)} MB, ` +
+              `${more.toFixed(0)} MB more than the same page refused unread`);
+  assert.ok(plain.peak > 0 && unpacked.peak > 0, 'the renderers\' memory was read');
+  assert.ok(more < 64, `the bomb cost ${more.toFixed(0)} MB more`);
 });
 
 test('Escape on the question cancels', async () => {

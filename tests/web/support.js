@@ -85,4 +85,58 @@ function firstSound(samples) {
   return -1;
 }
 
-module.exports = { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound };
+// The base64 text of a gzip bomb: gibibytes GiB of zeros in one gzip member
+// (about 1 MB of gzip per GiB), made a MiB at a time.
+async function gzipBombText(gibibytes) {
+  const zlib = require('node:zlib');
+  const packer = zlib.createGzip({ level: 9 });
+  const parts = [];
+  packer.on('data', (part) => parts.push(part));
+  const ended = new Promise((resolve, reject) => packer.on('end', resolve).on('error', reject));
+  const zeros = Buffer.alloc(1 << 20);
+  for (let i = 0; i < gibibytes * 1024; i++) {
+    if (!packer.write(zeros)) await new Promise((resolve) => packer.once('drain', resolve));
+  }
+  packer.end();
+  await ended;
+  return Buffer.concat(parts).toString('base64');
+}
+
+// The renderer processes' ids (the browser's SystemInfo.getProcessInfo).
+async function rendererIds(browser) {
+  const session = await browser.target().createCDPSession();
+  const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+  await session.detach();
+  return processInfo.filter((process) => process.type === 'renderer').map((process) => process.id);
+}
+
+// The most memory the process has held (VmHWM: peak resident set), in bytes.
+function peakMemory(pid) {
+  const found = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmHWM:\s+(\d+) kB/m);
+  return found ? Number(found[1]) * 1024 : 0;
+}
+
+// Opens url in a browser context of its own, so in a renderer process of its
+// own, and runs work(page) there; the result, the milliseconds from the
+// navigation to work's end and the new renderer's peak memory in bytes.
+async function inOwnRenderer(browser, url, work) {
+  const before = new Set(await rendererIds(browser));
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    const started = performance.now();
+    await page.goto(url);
+    const result = await work(page);
+    const milliseconds = performance.now() - started;
+    const fresh = (await rendererIds(browser)).filter((id) => !before.has(id));
+    const peak = Math.max(0, ...fresh.map(peakMemory));
+    return { result, milliseconds, peak, errors: page.errors };
+  } finally {
+    await context.close();
+  }
+}
+
+module.exports = { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound, gzipBombText, rendererIds,
+                   peakMemory, inOwnRenderer };

@@ -2,8 +2,10 @@
 #include "tools/make-greeting/greeting.h"
 
 #include <dirent.h>    // listing and removing the temporary folder
+#include <fcntl.h>     // open with O_EXCL: files made through no existing name
+#include <signal.h>    // signals held while the files move in
 #include <sys/stat.h>  // mkdir, stat
-#include <unistd.h>    // rmdir, unlink
+#include <unistd.h>    // rmdir, unlink, link
 
 #include <algorithm>
 #include <cerrno>
@@ -205,6 +207,7 @@ static bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes
     return ReadFileLimited(path, kResourceMaxBytes, &existing, &ignored) && existing == bytes;
 }
 
+// Removes a temporary folder this run made and every file in it.
 static void RemoveFolder(const std::string& folder) {
     if (DIR* directory = opendir(folder.c_str())) {
         while (dirent* entry = readdir(directory)) {
@@ -216,48 +219,152 @@ static void RemoveFolder(const std::string& folder) {
     rmdir(folder.c_str());
 }
 
+// A new file with the bytes, made through no existing name; false with errno set.
+static bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            const int problem = count < 0 ? errno : ENOSPC;
+            close(fd);
+            errno = problem;
+            return false;
+        }
+        done += size_t(count);
+    }
+    return close(fd) == 0;
+}
+
+// True when the folder is a mount point: its parent is on another file system
+// (or it is the root).
+static bool IsMountPoint(const std::string& folder) {
+    struct stat self, parent;
+    if (stat(folder.c_str(), &self) != 0 || stat((folder + "/..").c_str(), &parent) != 0) return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+// Tests only: with MAKE_GREETING_TEST_PAUSE set to a fifo, the run says
+// "moving" into it after the first file moved in and waits until the other
+// end writes and closes it again, so a test can send a signal right then.
+static void TestPause() {
+    const char* fifo = std::getenv("MAKE_GREETING_TEST_PAUSE");
+    if (!fifo || !*fifo) return;
+    int fd = open(fifo, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (write(fd, "moving\n", 7) != 7) {
+        close(fd);
+        return;
+    }
+    close(fd);
+    fd = open(fifo, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char ignored[64];
+    while (read(fd, ignored, sizeof ignored) > 0) {
+    }
+    close(fd);
+}
+
+void HoldSignals(sigset_t* previous) {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, previous);
+}
+
+void ReleaseSignals(const sigset_t* previous) {
+    sigprocmask(SIG_SETMASK, previous, nullptr);
+}
+
 bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error,
                    std::vector<std::string>* changed) {
     std::string folder = outDir;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0) {
-        if (mkdir(folder.c_str(), 0755) != 0) {
-            *error = folder + ": cannot create the output folder: " + std::strerror(errno);
-            return false;
-        }
-    } else if (!S_ISDIR(info.st_mode)) {
+    const bool existed = stat(folder.c_str(), &info) == 0;
+    if (existed && !S_ISDIR(info.st_mode)) {
         *error = folder + ": not a folder";
         return false;
     }
-    // The temporary folder sits beside the output folder, on the same file
-    // system, so each file moves in with one rename.
-    std::string temporary = folder + ".make-greeting-XXXXXX";
-    if (!mkdtemp(temporary.data())) {
-        *error = temporary + ": cannot create a temporary folder: " + std::strerror(errno);
-        return false;
-    }
-    for (const GreetingFile& file : files) {
-        const std::string path = temporary + "/" + file.name;
-        FILE* out = std::fopen(path.c_str(), "wb");
-        const bool written = out && std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size();
-        const bool closed = out && std::fclose(out) == 0;
-        if (!written || !closed) {
-            *error = path + ": cannot write: " + std::strerror(errno);
-            RemoveFolder(temporary);
-            return false;
-        }
-    }
+    // Every name the files go to must take a file: a folder (or anything but
+    // a file or a link) there refuses the run before anything is written.
+    std::vector<const GreetingFile*> moving;
     for (const GreetingFile& file : files) {
         const std::string target = folder + "/" + file.name;
-        if (SameBytes(target, file.bytes)) continue;  // leave it alone: no needless rebuild
-        if (std::rename((temporary + "/" + file.name).c_str(), target.c_str()) != 0) {
-            *error = target + ": cannot replace: " + std::strerror(errno);
-            RemoveFolder(temporary);
+        if (existed && lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+            *error = target + ": cannot replace it: " + (S_ISDIR(info.st_mode) ? "a folder" : "not a file") +
+                     " is in its place";
             return false;
         }
-        if (changed) changed->push_back(file.name);
+        if (!existed || !SameBytes(target, file.bytes)) moving.push_back(&file);  // same bytes: no needless rebuild
     }
+    if (existed && access(folder.c_str(), W_OK | X_OK) != 0) {
+        *error = folder + ": cannot write into the folder: " + std::strerror(errno);
+        return false;
+    }
+    if (!existed && mkdir(folder.c_str(), 0755) != 0) {
+        *error = folder + ": cannot create the output folder: " + std::strerror(errno);
+        return false;
+    }
+    // The temporary folder is on the real folder's file system (beside it,
+    // or inside it where it is a mount point or its parent cannot be
+    // written), so each file moves in with one rename. Ctrl-C, a termination
+    // request or a hang-up wait from here until the folder is whole again.
+    sigset_t previous;
+    HoldSignals(&previous);
+    char* resolved = realpath(folder.c_str(), nullptr);
+    const std::string real = resolved ? resolved : folder;
+    std::free(resolved);
+    std::string temporary = (IsMountPoint(real) ? real + "/" : real) + ".make-greeting-XXXXXX";
+    bool made = mkdtemp(temporary.data()) != nullptr;
+    if (!made && !IsMountPoint(real)) {
+        temporary = real + "/.make-greeting-XXXXXX";
+        made = mkdtemp(temporary.data()) != nullptr;
+    }
+    auto fail = [&](const std::string& message) {
+        *error = message;
+        if (made) RemoveFolder(temporary);
+        if (!existed) rmdir(folder.c_str());
+        ReleaseSignals(&previous);
+        return false;
+    };
+    if (!made) return fail(folder + ": cannot create a temporary folder beside it: " + std::strerror(errno));
+    // The new files, then a second name for each old file they replace, so a
+    // move that fails puts back what was there.
+    std::vector<bool> hadOld(moving.size(), false);
+    for (size_t i = 0; i < moving.size(); ++i) {
+        const std::string path = temporary + "/" + moving[i]->name;
+        if (!WriteNewFile(path, moving[i]->bytes)) return fail(path + ": cannot write: " + std::strerror(errno));
+        const std::string target = real + "/" + moving[i]->name, old = temporary + "/old-" + moving[i]->name;
+        if (lstat(target.c_str(), &info) != 0) continue;
+        hadOld[i] = true;
+        if (link(target.c_str(), old.c_str()) == 0) continue;
+        std::vector<uint8_t> bytes;  // no hard links here (a FAT stick): a copy instead
+        if (!ReadFileLimited(target, kResourceMaxBytes, &bytes, error) || !WriteNewFile(old, bytes))
+            return fail(target + ": cannot keep a copy of it while it is replaced: " + std::strerror(errno));
+    }
+    for (size_t i = 0; i < moving.size(); ++i) {
+        const std::string target = real + "/" + moving[i]->name;
+        if (std::rename((temporary + "/" + moving[i]->name).c_str(), target.c_str()) != 0) {
+            const std::string message = folder + "/" + moving[i]->name + ": cannot replace: " + std::strerror(errno);
+            for (size_t back = 0; back < i; ++back) {
+                const std::string undone = real + "/" + moving[back]->name;
+                if (hadOld[back])
+                    std::rename((temporary + "/old-" + moving[back]->name).c_str(), undone.c_str());
+                else
+                    unlink(undone.c_str());
+            }
+            return fail(message);
+        }
+        if (i == 0) TestPause();
+    }
+    for (const GreetingFile* file : moving)
+        if (changed) changed->push_back(file->name);
     RemoveFolder(temporary);
+    ReleaseSignals(&previous);
     return true;
 }

@@ -22,6 +22,8 @@
 // Not done here: reading the module back for playback (module/), showing it.
 #pragma once
 
+#include <signal.h>  // sigset_t: signals held while files move in
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,12 +129,21 @@ bool CheckWholeTune(const std::vector<uint8_t>& bytes, std::string* error);
 // False with a message naming the file and the problem; nothing is written
 // either way.
 bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error);
-// Writes the files into a temporary folder beside outDir, then moves each into
-// outDir (files whose bytes are unchanged are left alone; their names are
-// added to `changed` when it is given). False with a message.
+// Writes the files into a temporary folder on outDir's file system (beside
+// the resolved folder, or inside it when it is a mount point), then moves each
+// into outDir (files whose bytes are unchanged are left alone; the names of
+// the others are added to `changed` when it is given). All or nothing: a name
+// that cannot take a file refuses the run before anything is written, a move
+// that fails puts the old files back, and SIGINT, SIGTERM and SIGHUP are held
+// until the folder is whole again (then they act), so the folder is old or
+// new and no temporary folder is left. False with a message.
 bool WriteGreeting(const std::vector<GreetingFile>& files, const std::string& outDir, std::string* error,
                    std::vector<std::string>* changed = nullptr);
 // The one line a successful run prints: the folder, the parts that changed
 // and those kept, e.g. "data: changed photos, title; kept tune, photo mask,
 // background, lines".
 std::string GreetingSummary(const std::string& outDir, const std::vector<std::string>& changed);
+// Holds SIGINT, SIGTERM and SIGHUP (they wait, pending) until ReleaseSignals
+// puts the previous mask back: around moves that must not stop half-way.
+void HoldSignals(sigset_t* previous);
+void ReleaseSignals(const sigset_t* previous);

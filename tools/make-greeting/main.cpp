@@ -33,6 +33,7 @@ static const char kFooter[] =
     "Each run changes only what its options name; the rest of the greeting in the\n"
     "data folder stays as earlier runs left it (missing files get the built-in ones).\n"
     "make-greeting --from-page PAGE.html [--out DIR] writes a greeting page's data into the folder.\n"
+    "An existing page (--web) or video (--video) is replaced only with --force.\n"
     "Exit codes: 0 done, 1 a file or the data was refused (nothing written), 2 a usage mistake.";
 
 // Helpers ------------------------------------------------------------------------
@@ -80,15 +81,10 @@ static int TakeFromPage(const std::string& pagePath, const std::string& outDir) 
     const std::string html(bytes.begin(), bytes.end());
     if (!PageDataText(html, &text)) return Failure(pagePath + ": not a greeting page (it holds no greeting data)");
     std::vector<DataEntry> entries;
-    if (!DecodePageData(text, kDataBlockMaxBytes, &entries, &error)) return Failure(pagePath + ": " + error);
+    if (!DecodePageData(text, kDataBlockMaxBytes, &entries, &error) || !CheckGreetingEntries(entries, &error))
+        return Failure(pagePath + ": " + error);
     std::vector<GreetingFile> files;
-    for (const DataEntry& entry : entries) {
-        if (entry.id == kResourceTitle &&
-            !CheckTitle(std::string_view(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size()),
-                        &error))
-            return Failure(pagePath + ": " + error);
-        files.push_back({ResourceFileName(entry.id), entry.bytes});
-    }
+    for (const DataEntry& entry : entries) files.push_back({ResourceFileName(entry.id), entry.bytes});
     std::vector<std::string> changed;
     if (!WriteGreeting(files, outDir, &error, &changed)) return Failure(error);
     std::printf("make-greeting: %s\n", GreetingSummary(outDir, changed).c_str());
@@ -100,6 +96,7 @@ static int Run(int argc, char** argv) {
     GreetingInput input;
     input.fontPath = WOBIX_FONT;
     std::string outDir, webPath, fromPage;
+    bool force = false;
 #ifdef WOBIX_HAVE_VIDEO
     VideoRequest video;
 #endif
@@ -151,8 +148,8 @@ static int Run(int argc, char** argv) {
                                               : "needs a whole number of frames per second from 1 to 120";
                                },
                                "", ""));
-    CLI::Option* force = app.add_flag("--force", video.force, "replace an existing video");
 #endif
+    CLI::Option* forceOption = app.add_flag("--force", force, "replace an existing page (--web) or video (--video)");
     app.footer(kFooter);
     try {
         app.parse(argc, argv);
@@ -177,7 +174,9 @@ static int Run(int argc, char** argv) {
 #ifdef WOBIX_HAVE_VIDEO
     video.secondsGiven = seconds->count() > 0;
     video.fpsGiven = fps->count() > 0;
-    video.forceGiven = force->count() > 0;
+    // --force without --web belongs to the video, which says so when it has none.
+    video.force = force;
+    video.forceGiven = forceOption->count() > 0 && webPath.empty();
     const bool videoGiven = videoOption->count() > 0;
 #else
     const bool videoGiven = false;
@@ -185,7 +184,7 @@ static int Run(int argc, char** argv) {
     if (page->count() > 0) {
         const bool others = !input.linesPath.empty() || !input.photoPaths.empty() || !input.backgroundPath.empty() ||
                             !input.tunePath.empty() || input.titleGiven || input.reset || !webPath.empty() ||
-                            videoGiven;
+                            videoGiven || forceOption->count() > 0;
         if (others) return UsageError("--from-page takes only --out");
     }
     if (input.photoPaths.size() > size_t(kPhotoCount))
@@ -218,16 +217,33 @@ static int Run(int argc, char** argv) {
     // before anything is made.
     if (!webPath.empty()) {
         if (places.webPage.empty()) return Failure("no greeting page to fill: neither installed nor built (make web)");
-        if (!CheckWebPageOutput(webPath, &error) || !CheckWebPageTemplate(places.webPage, &error))
+        if (!CheckWebPageOutput(webPath, force, &error) || !CheckWebPageTemplate(places.webPage, &error))
             return Failure(error);
     }
-    const bool made = MakeGreeting(input, &files, &error);
+    bool made = MakeGreeting(input, &files, &error);
+    // The page takes the whole folder as it will be: what this run makes over
+    // what it keeps. Refused now, before the folder changes.
+    if (made && !webPath.empty()) {
+        std::vector<DataEntry> entries, kept;
+        std::string ignored;
+        ReadDataFolder(outDir, &kept, &ignored);  // a folder it cannot read: WriteWebPage says why
+        for (const DataEntry& entry : kept) {
+            bool remade = false;
+            for (const GreetingFile& file : files) remade = remade || file.name == ResourceFileName(entry.id);
+            if (!remade) entries.push_back(entry);
+        }
+        for (const GreetingFile& file : files) entries.push_back({ResourceIdFromFileName(file.name), file.bytes});
+        if (!CheckWebPageData(entries, &error)) {
+            error = outDir + ": " + error;
+            made = false;
+        }
+    }
     if (made && terminal) ShowProgress("writing " + outDir);
     const bool written = made && WriteGreeting(files, outDir, &error, &changed);
     if (terminal) ClearProgress();
     if (!written) return Failure(error);
     std::printf("make-greeting: %s\n", GreetingSummary(outDir, changed).c_str());
-    if (!webPath.empty() && !WriteWebPage(outDir, places.webPage, webPath, &error)) return Failure(error);
+    if (!webPath.empty() && !WriteWebPage(outDir, places.webPage, webPath, force, &error)) return Failure(error);
 #ifdef WOBIX_HAVE_VIDEO
     if (!video.output.empty()) {
         std::fflush(stdout);

@@ -1,8 +1,11 @@
 // The greeting's web page from the page make web built and a data folder.
 #include "tools/make-greeting/web_page.h"
 
+#include <fcntl.h>     // open with O_EXCL: the temporary page through no existing name
+#include <signal.h>    // signals held while the page moves in
+#include <stdlib.h>    // mkostemp
 #include <sys/stat.h>  // the page's folder
-#include <unistd.h>    // access: the folder can be written
+#include <unistd.h>    // access: the folder can be written; link, rename
 
 #include <cerrno>
 #include <cstdio>
@@ -47,10 +50,14 @@ bool CheckWebPageTemplate(const std::string& templatePath, std::string* error) {
     return ReadTemplate(templatePath, &page, error);
 }
 
-bool CheckWebPageOutput(const std::string& outPath, std::string* error) {
+bool CheckWebPageOutput(const std::string& outPath, bool force, std::string* error) {
     struct stat info;
     if (stat(outPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         *error = outPath + " is a folder; give a file name";
+        return false;
+    }
+    if (!force && lstat(outPath.c_str(), &info) == 0) {
+        *error = outPath + " exists; --force replaces it";
         return false;
     }
     const size_t slash = outPath.find_last_of('/');
@@ -66,14 +73,19 @@ bool CheckWebPageOutput(const std::string& outPath, std::string* error) {
     return true;
 }
 
-bool WriteWebPage(const std::string& dataDir, const std::string& templatePath, const std::string& outPath,
+bool CheckWebPageData(const std::vector<DataEntry>& entries, std::string* error) {
+    std::vector<uint8_t> block;
+    return CheckGreetingEntries(entries, error) && EncodeDataBlock(entries, &block, error);
+}
+
+bool WriteWebPage(const std::string& dataDir, const std::string& templatePath, const std::string& outPath, bool force,
                   std::string* error) {
     std::string page;
     if (!ReadTemplate(templatePath, &page, error)) return false;
     std::vector<DataEntry> entries;
     std::string text;
     if (!ReadDataFolder(dataDir, &entries, error)) return false;
-    if (!EncodePageData(entries, &text, error)) {
+    if (!CheckGreetingEntries(entries, error) || !EncodePageData(entries, &text, error)) {
         *error = dataDir + ": " + *error;
         return false;
     }
@@ -81,21 +93,53 @@ bool WriteWebPage(const std::string& dataDir, const std::string& templatePath, c
     // The title a browser shows before the page's script has run.
     for (const DataEntry& entry : entries) {
         const std::string title(entry.bytes.begin(), entry.bytes.end());
-        std::string ignored;
-        if (entry.id == kResourceTitle && CheckTitle(title, &ignored)) ReplacePageTitle(&page, title);
+        if (entry.id == kResourceTitle) ReplacePageTitle(&page, title);
     }
 
-    std::string temporary = outPath + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = outPath + ": " + std::strerror(errno);
+    // A new temporary name beside the page, made with O_EXCL (a name planted
+    // there is never followed), then moved into place: without --force by a
+    // link, which refuses a page that appeared meanwhile.
+    const size_t slash = outPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : outPath.substr(0, slash + 1);
+    std::string temporary = (slash == std::string::npos ? std::string() : folder) + "." + BaseName(outPath) + ".XXXXXX";
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &previous);  // from here the page is written whole or not at all
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot write " + outPath + ": " + std::strerror(errno);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
         return false;
     }
-    bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), outPath.c_str()) != 0) {
-        *error = outPath + ": " + (written ? std::strerror(errno) : "cannot be written (disk full?)");
-        std::remove(temporary.c_str());
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool written = fchmod(fd, 0666 & ~mask) == 0;
+    size_t done = 0;
+    while (written && done < page.size()) {
+        const ssize_t count = write(fd, page.data() + done, page.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        written = count > 0;
+        if (written) done += size_t(count);
+    }
+    const int writeError = done == page.size() ? 0 : errno ? errno : ENOSPC;
+    written = close(fd) == 0 && written;
+    bool placed = false;
+    int placeError = 0;
+    if (written) {
+        placed = force ? std::rename(temporary.c_str(), outPath.c_str()) == 0
+                       : link(temporary.c_str(), outPath.c_str()) == 0;
+        placeError = errno;
+    }
+    if (!placed || !force) unlink(temporary.c_str());
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (!written) {
+        *error = outPath + ": cannot be written: " + std::strerror(writeError ? writeError : EIO);
+        return false;
+    }
+    if (!placed) {
+        *error = placeError == EEXIST ? outPath + " appeared meanwhile; --force replaces it"
+                                      : outPath + ": " + std::strerror(placeError);
         return false;
     }
     return true;

@@ -26,6 +26,8 @@
 #include <io.h>      // _setmode, _isatty
 #include <stdlib.h>  // _fullpath
 #else
+#include <fcntl.h>   // O_CLOEXEC for the temporary file
+#include <stdlib.h>  // mkostemps: the temporary file made through no existing name
 #include <unistd.h>  // isatty, getpid
 #endif
 
@@ -153,9 +155,26 @@ static bool SinkOpen(Sink* sink, int32_t rate, uint32_t knownDataBytes) {
         sink->file = stdout;
     } else {
         const std::string folder = sink->target.substr(0, sink->target.size() - BaseName(sink->target).size());
+#if defined(_WIN32)
         sink->temporary = folder + "." + BaseName(sink->target) + ".partial";
+#else
+        // A new name of our own (O_EXCL): a file or link someone planted at
+        // any name we could pick is never opened, so never overwritten.
+        sink->temporary = folder + "." + BaseName(sink->target) + ".XXXXXX.partial";
+        const int fd = mkostemps(sink->temporary.data(), 8, O_CLOEXEC);
+        if (fd < 0) {
+            sink->temporary.clear();
+            return SinkFail(sink, std::strerror(errno));
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);  // the file it becomes has the usual permissions, not mkstemp's 0600
+#endif
 #if WOBIX_XM_SNDFILE
         if (sink->format != kFormatWav) {
+#if !defined(_WIN32)
+            close(fd);  // the encoder reopens the file this run just made
+#endif
             SF_INFO info = {};
             info.samplerate = rate;
             info.channels = 2;
@@ -166,7 +185,12 @@ static bool SinkOpen(Sink* sink, int32_t rate, uint32_t knownDataBytes) {
             return true;
         }
 #endif
+#if defined(_WIN32)
         sink->file = std::fopen(sink->temporary.c_str(), "wb");
+#else
+        sink->file = fdopen(fd, "wb");
+        if (!sink->file) close(fd);
+#endif
         if (!sink->file) return SinkFail(sink, std::strerror(errno));
     }
     uint8_t header[kWavHeaderBytes];
