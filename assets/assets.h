@@ -58,6 +58,12 @@ void CreateBackgroundTexture();
 void CreatePhotoTexture(int slot);  // 1..6; any other slot is ignored
 void CreateStripTexture(int slot);  // 1..10; any other slot is ignored
 const char* AssetFailure();         // "" while nothing has failed
+// The live preview's swap (scene/live.cpp): after a decoder has read changed
+// resources again, the slot's texture is made anew from its buffer under the
+// same name (so the frame loop's names stay). GL context required.
+void RefreshBackgroundTexture();
+void RefreshPhotoTexture(int slot);  // 1..6; any other slot is ignored
+void RefreshStripTexture(int slot);  // 1..10; any other slot is ignored
 
 // Texture names made at start-up.
 struct TextureSet {

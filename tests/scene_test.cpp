@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/headless/headless.h"
 
@@ -186,6 +187,85 @@ TEST(StripTimeline, RestartOnlyAbove43650) {
     EXPECT_TRUE(StripCycleEnds(StripPosition(130951)));
     EXPECT_FALSE(StripCycleEnds(StripPosition(-3000)));
     EXPECT_EQ(StripPosition(-1), -1.0 / 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// Live changes: where the clocks jump when a photo or a strip changes.
+
+TEST(LiveChanges, APhotoChangeShowsThatSlotFullyFadedIn) {
+    struct Case {
+        const char* name;
+        int slot;
+        uint32_t reading;
+    };
+    const Case cases[] = {
+        {"slot 1", 1, 100000},
+        {"slot 2", 2, 100000},
+        {"slot 6, the cycle's last", 6, 100000},
+        {"slot 3 just after the clock wrapped", 3, 500},
+        {"slot 1 at the clock's last value", 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        int32_t photoTime = ElapsedMilliseconds(c.reading, PhotoOriginShowing(c.slot, c.reading));
+        float alpha = 0.0f;
+        ASSERT_TRUE(FadingPhotoAlpha(photoTime, PhotoStart(c.slot), &alpha)) << c.name;
+        EXPECT_EQ(alpha, 1.0f) << c.name;
+        EXPECT_FALSE(PhotoCycleEnds(photoTime)) << c.name;
+        // No other slot shows over or under it.
+        for (int other = 1; other <= 6; other++) {
+            if (other == c.slot) continue;
+            float otherAlpha = 0.0f;
+            if (FadingPhotoAlpha(photoTime, PhotoStart(other), &otherAlpha)) {
+                EXPECT_EQ(otherAlpha, 0.0f) << c.name << ", slot " << other;
+            }
+        }
+    }
+}
+
+TEST(LiveChanges, AStripChangePutsItsLetteringWhereItEntersTheScreen) {
+    struct Case {
+        const char* name;
+        int slot;
+        int letteringLeft;
+        uint32_t reading;
+    };
+    const Case cases[] = {
+        {"slot 1, lettering from column 0", 1, 0, 100000},
+        {"slot 2, lettering from column 260", 2, 260, 100000},
+        {"slot 10, the cycle's last", 10, 120, 100000},
+        {"slot 5 just after the clock wrapped", 5, 40, 1000},
+    };
+    for (const Case& c : cases) {
+        double o = StripPosition(ElapsedMilliseconds(c.reading, StripOriginShowing(c.slot, c.letteringLeft, c.reading)));
+        EXPECT_EQ(StripX(c.slot, o) + c.letteringLeft, kLineEntryX) << c.name;
+        EXPECT_FALSE(StripCycleEnds(o)) << c.name;
+    }
+    // Lettering far right in the last strip: kept inside the cycle, not restarted.
+    double o = StripPosition(ElapsedMilliseconds(100000, StripOriginShowing(10, 4990, 100000)));
+    EXPECT_FALSE(StripCycleEnds(o));
+    EXPECT_LT(StripX(10, o) + 4990, 800) << "the lettering is on the screen";
+}
+
+TEST(LiveChanges, LetteringStartsAtTheFirstCoveredColumn) {
+    struct Case {
+        const char* name;
+        int column, row;  // the one covered pixel, or -1: none
+        int left;
+    };
+    const Case cases[] = {
+        {"an empty strip", -1, -1, 0},
+        {"column 0", 0, 30, 0},
+        {"column 1234 in the bottom row", 1234, 0, 1234},
+        {"the last column in the top row", 4999, 59, 4999},
+    };
+    std::vector<uint8_t> strip(size_t(5000) * 60 * 4);
+    for (const Case& c : cases) {
+        std::fill(strip.begin(), strip.end(), 0);
+        // Colour without coverage counts for nothing.
+        for (size_t i = 0; i < strip.size(); i += 4) strip[i] = strip[i + 1] = strip[i + 2] = 255;
+        if (c.column >= 0) strip[4 * (size_t(c.row) * 5000 + c.column) + 3] = 1;
+        EXPECT_EQ(LetteringLeft(strip.data()), c.left) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -284,6 +284,9 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
     return nullptr;
 }
 
+// The embedded resources never change here.
+void RegisterResourceChange(ResourceChange) {}
+
 // Both may run on the mixing thread: they touch no state.
 void RaiseThreadPriority() {}
 
