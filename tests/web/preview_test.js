@@ -7,7 +7,8 @@
 // played across the picture changes is the built-in tune's without a break
 // (sample for sample wobix-xm render's), until the new tune starts from its
 // beginning. A refused file changes no pixel. Pause stops the picture and
-// the sound, Mute the sound; both are buttons with aria-pressed.
+// the sound, Mute the sound; both are buttons with aria-pressed. Where the
+// browser starts sound only after a click, the first click starts it.
 //
 //   node tests/web/preview_test.js MAKER_HTML WOBIX_XM DATA_DIR
 //
@@ -331,4 +332,25 @@ test('Pause stops the picture and the sound, Mute the sound; a change shows whil
   assert.equal(await frame.evaluate(() => window.wobix.preview().starts), 1);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('in a browser that waits for a click before sound, the first click starts it without a start over', async () => {
+  const strict = await launchBrowser();  // the browser's own autoplay rule
+  try {
+    const page = await strict.newPage();
+    await page.setViewport({ width: 1200, height: 900 });
+    watchPage(page);
+    await page.goto(url.pathToFileURL(makerPath).href);
+    await page.waitForFunction(() => window.maker && window.maker.ready && window.maker.changes > 0 &&
+                                     window.maker.shownChange === window.maker.changes, kWait);
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    await frame.waitForFunction(() => window.wobix.running() && window.wobix.frames() > 5, kWait);
+    assert.equal(await frame.evaluate(() => window.wobix.preview().sound), 'suspended', 'no sound before a click');
+    await page.mouse.click(5, 5);
+    await frame.waitForFunction(() => window.wobix.preview().sound === 'running', kWait);
+    assert.equal(await frame.evaluate(() => window.wobix.preview().starts), 1);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await strict.close();
+  }
 });
