@@ -245,8 +245,8 @@ test('the maker opens on the built-in greeting, playing, its controls named by t
   const frame = page.frames().find((f) => f !== page.mainFrame());
   assert.ok(frame, 'the preview frame');
   await frame.waitForFunction(() => window.wobix.running() && window.wobix.frames() > 30, kWait);
-  // A preview that starts again (its question answered inside it) leaves the
-  // keyboard in the field the person is typing in.
+  // A change taken into the running preview leaves the keyboard in the
+  // field the person is typing in.
   const title = await labelled(page, 'Title');
   await title.focus();
   await setText(page, 'Lines', 'The keyboard stays in the title');
