@@ -76,6 +76,14 @@ function tryNetwork(target, base) {
   }, base);
 }
 
+// Keeps what the policy refused in window.policyViolations (in every frame).
+function keepViolations() {
+  window.policyViolations = [];
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.policyViolations.push(`${event.effectiveDirective} ${event.blockedURI}`);
+  });
+}
+
 // The greeting page with other data, as the maker saves it (greeting/data_block.js).
 async function savedGreeting() {
   const dataBlock = await import(url.pathToFileURL(path.join(__dirname, '..', '..', 'greeting', 'data_block.js')).href);
@@ -170,8 +178,11 @@ for (const row of kPages) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1200, height: 900 });
     watchPage(page);
+    await page.evaluateOnNewDocument(keepViolations);
     await page.goto(url.pathToFileURL(file).href);
     const frames = await row.works(page);
+    // What the page does to work, the policy allows.
+    for (const frame of frames) assert.deepEqual(await frame.evaluate(() => window.policyViolations), [], row.name);
     const before = arrived.length;
     for (const frame of frames) {
       const result = await tryNetwork(frame, address);
