@@ -63,6 +63,7 @@ export function createPreview(frame, controls = {}) {
     title: '',
     starts: 0,        // program starts the preview reports (one: it never starts over)
     queued: null,     // a show asked for before the frame listened
+    last: null,       // the last greeting handed over: {entries, title, change}
   };
 
   function post(data, transfer = []) {
@@ -73,6 +74,11 @@ export function createPreview(frame, controls = {}) {
     if (event.source !== frame.contentWindow || !event.data || typeof event.data !== 'object') return;
     if (event.data.wobix === 'ready') {
       preview.ready = true;
+      // A frame that had its greeting and asks again is a new page (the
+      // browser reloaded it): it gets the whole greeting as it last stood.
+      if (preview.started && !preview.queued) preview.queued = preview.last;
+      preview.started = false;
+      preview.sent.clear();
       if (preview.queued) {
         const { entries, title, change } = preview.queued;
         preview.queued = null;
@@ -92,6 +98,7 @@ export function createPreview(frame, controls = {}) {
 
   // Hands the greeting over: all of it the first time, then what changed.
   function hand(entries, title, change) {
+    preview.last = { entries, title, change };
     if (!preview.started) {
       preview.started = true;
       for (const { id, bytes } of entries) preview.sent.set(id, bytes);
