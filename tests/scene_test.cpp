@@ -236,7 +236,8 @@ TEST(LiveChanges, AStripChangePutsItsLetteringWhereItEntersTheScreen) {
         {"slot 5 just after the clock wrapped", 5, 40, 1000},
     };
     for (const Case& c : cases) {
-        double o = StripPosition(ElapsedMilliseconds(c.reading, StripOriginShowing(c.slot, c.letteringLeft, c.reading)));
+        double o =
+            StripPosition(ElapsedMilliseconds(c.reading, StripOriginShowing(c.slot, c.letteringLeft, c.reading)));
         EXPECT_EQ(StripX(c.slot, o) + c.letteringLeft, kLineEntryX) << c.name;
         EXPECT_FALSE(StripCycleEnds(o)) << c.name;
     }
