@@ -74,12 +74,10 @@ void TakeChangedResources(const uint16_t* ids, int count) {
         }
     }
     int shownStrip = 0;
-    if (anyStrip && DecodeStrips()) {
-        for (int slot = 1; slot <= kStripCount; slot++) {
-            if (!strips[slot]) continue;
-            RefreshStripTexture(slot);
-            if (shownStrip == 0) shownStrip = slot;
-        }
+    for (int slot = 1; anyStrip && slot <= kStripCount; slot++) {
+        if (!strips[slot] || !DecodeStrip(slot)) continue;
+        RefreshStripTexture(slot);
+        if (shownStrip == 0) shownStrip = slot;
     }
     if (!live.clocks) return;
     if (shownPhoto) live.clocks->photoOrigin = PhotoOriginShowing(shownPhoto, ClockMilliseconds());
