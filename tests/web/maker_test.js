@@ -403,8 +403,8 @@ test('bad input gets its sentence next to its control and leaves the greeting as
   await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
   await setText(page, 'Lines', 'One line');
   await previewed(page);
-  // The first click on the page starts the preview again for its sound (a
-  // browser starts sound only after one); here, before the rows count changes.
+  // The first click on the page lets the preview's sound start (a browser
+  // starts sound only after one); here, before the rows count changes.
   await page.mouse.click(5, 5);
   await previewed(page);
   const generation = await page.evaluate(() => window.maker.changes);
