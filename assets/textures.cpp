@@ -15,6 +15,14 @@ static struct {
     uint8_t sprite[kSpriteSize * kSpriteSize * 4];
 } state;
 
+// Helpers -------------------------------------------------------------------------
+// The texture's pixels and mipmaps replaced; its parameters stay.
+static void RefillTexture(uint32_t name, const uint8_t* pixels, int width, int height) {
+    if (name == 0 || !pixels) return;
+    glBindTexture(GL_TEXTURE_2D, name);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
 // Public functions ----------------------------------------------------------------
 float SingleSqrt(float value) {
     return (float)sqrt((double)value);
@@ -82,6 +90,20 @@ void CreateStripTexture(int slot) {
     const uint8_t* pixels = StripPixels(slot);
     if (!pixels) return;
     state.textures.strips[slot - 1] = CreateTexture(pixels, kStripWidth, kStripHeight);
+}
+
+void RefreshBackgroundTexture() {
+    RefillTexture(state.textures.background, BackgroundPixels(), kBackgroundWidth, kBackgroundHeight);
+}
+
+void RefreshPhotoTexture(int slot) {
+    if (slot < 1 || slot > kPhotoCount) return;
+    RefillTexture(state.textures.photos[slot - 1], PhotoPixels(slot), kPhotoSize, kPhotoSize);
+}
+
+void RefreshStripTexture(int slot) {
+    if (slot < 1 || slot > kStripCount) return;
+    RefillTexture(state.textures.strips[slot - 1], StripPixels(slot), kStripWidth, kStripHeight);
 }
 
 const TextureSet& Textures() {

@@ -8,6 +8,9 @@ maker=$root/build-web/maker.html
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 convert -size 2000x1500 -seed 7 plasma:fractal -resize 8000x6000! -quality 90 "$work/photo-48mp.jpg"
+for i in 1 2; do
+  convert -size 800x600 -seed $i plasma:fractal -resize 1600x1200! -quality 90 "$work/photo-small-$i.jpg"
+done
 for i in 1 2 3 4 5 6 7; do
   convert -size 1000x750 -seed $i plasma:fractal -resize 4000x3000! -quality 90 "$work/photo-12mp-$i.jpg"
 done

@@ -1,6 +1,7 @@
 // The maker page's numbers: size, time to usable (opened to controls
-// working, and to the preview's first frames), a typed line to the preview
-// showing it, a 48-megapixel photo decoded and shrunk, and saving a greeting
+// working, and to the preview's first frames), change to screen in the live
+// preview (a line and the title typed, a photo picked), a 48-megapixel photo
+// decoded and shrunk, and saving a greeting
 // of six 12-megapixel photos and a 12-megapixel background (time, size).
 //   node bench/maker_bench.js MAKER_HTML PHOTO_DIR
 'use strict';
@@ -57,18 +58,36 @@ async function previewed(page) {
       await again.close();
     }
 
-    const shown = [];
-    for (const line of ['Happy birthday!', 'Happy birthday, Mia!', 'Happy birthday, Mia! 🎂']) {
-      await page.evaluate((text) => {
-        const lines = document.getElementById('lines');
-        lines.value = text;
-        lines.dispatchEvent(new Event('input', { bubbles: true }));
-      }, line);
+    // Change to screen in the live preview: from the change (the last key of
+    // a line or title typed at 80 ms a key, a photo picked) to the preview's
+    // word that the frame showing it is drawn. The goal: 300 ms.
+    const typed = async (id, text) => {
+      await page.$eval(`#${id}`, (element) => { element.value = ''; element.focus(); });
+      await page.keyboard.type(text, { delay: 80 });
       await previewed(page);
-      shown.push(await page.evaluate(() => `${Math.round(window.maker.previewMilliseconds)} ` +
-                                            `(page ${Math.round(window.maker.pageMilliseconds)})`));
+      return Math.round(await page.evaluate(() => window.maker.previewMilliseconds));
+    };
+    const lines = [];
+    for (const line of ['Happy birthday!', 'Happy birthday, Mia!', 'Seven candles, one wish']) lines.push(await typed('lines', line));
+    console.log(`change to screen, a line typed: ${lines.join(', ')} ms after the last key (goal 300 ms)`);
+    const titles = [];
+    for (const title of ['Mia turns 7', 'Happy birthday, Mia']) titles.push(await typed('title', title));
+    console.log(`change to screen, the title typed: ${titles.join(', ')} ms after the last key (goal 300 ms)`);
+    await page.evaluate(() => document.getElementById('photos').addEventListener('change', () => {
+      window.benchPicked = performance.now();
+    }, true));
+    const pictures = [];
+    for (const name of ['photo-small-1.jpg', 'photo-small-2.jpg']) {
+      await (await fileInput(page, 'Photos')).uploadFile(path.join(photos, name));
+      await page.waitForFunction((n) => document.querySelectorAll('#photo-list li').length === n, kWait, pictures.length + 1);
+      await previewed(page);
+      pictures.push(Math.round(await page.evaluate(() => window.maker.changedAt + window.maker.previewMilliseconds -
+                                                         window.benchPicked)));
     }
-    console.log(`change to preview (a line typed): ${shown.join(', ')} ms (within a second)`);
+    console.log(`change to screen, a photo picked (1600 x 1200 JPEG): ${pictures.join(', ')} ms from the pick, ` +
+                'decoding included (goal 300 ms)');
+    for (let i = 0; i < 2; i++) await page.click('#photo-list button[aria-label^="Remove"]');
+    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 0, kWait);
 
     await (await fileInput(page, 'Photos')).uploadFile(path.join(photos, 'photo-48mp.jpg'));
     await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);

@@ -16,12 +16,17 @@
 //               (a JavaScript string literal of its text), base64 (its
 //               bytes), text (as it is)
 //   @WOBIX_VERSION@ is always VERSION.
+//
+// Every page carries its Content-Security-Policy in the template's head
+// (`<meta http-equiv="Content-Security-Policy" content="default-src 'none'; ...">`:
+// its own inline code, no network at all); a template without one is refused.
 import fs from 'node:fs';
 import path from 'node:path';
 import url from 'node:url';
 import zlib from 'node:zlib';
 
 const kMaxTitleBytes = 200;
+const kPolicy = /<meta http-equiv="Content-Security-Policy" content="default-src 'none';[^"]*">/i;
 
 function fail(text) {
   process.stderr.write(`assemble_page: ${text}\n`);
@@ -126,6 +131,11 @@ async function main() {
     values.set(name, kinds[kind]());
   }
   page = page.replace(/@([A-Z][A-Z0-9_]*)@/g, (whole, name) => (values.has(name) ? values.get(name) : whole));
+  const headEnd = page.search(/<\/head>/i);
+  const head = headEnd < 0 ? '' : page.slice(0, headEnd);
+  if (!kPolicy.test(head)) {
+    fail(`${options.template} has no Content-Security-Policy meta tag with default-src 'none' in its head`);
+  }
   const temporary = `${options.out}.tmp`;
   try {
     fs.writeFileSync(temporary, page);

@@ -98,6 +98,10 @@ function(wobix_web_program target)
   if(arg_WEBGL)
     list(APPEND options -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1)
   endif()
+  # The WebAssembly is read from inside the program, never fetched (platform/web/program_prefix.js).
+  set(prefix ${CMAKE_SOURCE_DIR}/platform/web/program_prefix.js)
+  list(APPEND options --pre-js ${prefix})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${prefix})
   target_link_options(${target} PRIVATE ${options})
 endfunction()
 

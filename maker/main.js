@@ -25,8 +25,8 @@ const maker = {
   changes: 0,              // changes made to the greeting
   changedAt: 0,            // performance.now() of the last change
   shownChange: 0,          // the last change the preview shows
-  previewMilliseconds: 0,  // from that change to the preview's first frames with it
-  pageMilliseconds: 0,     // of which making the page with the new data
+  previewMilliseconds: 0,  // from that change to the preview showing it
+  pageMilliseconds: 0,     // of which making the greeting's files
   decodeMilliseconds: 0,   // the last picked pictures, decoded and shrunk
   saveMilliseconds: 0,
   saved: 0,
@@ -39,7 +39,6 @@ let greeting = null;
 let preview = null;
 let refreshTimer = null;
 let videoWorking = false;  // a video is being made: the preview rests
-let untouched = true;  // nothing changed yet: the preview is the carried page itself
 
 function alertAt(id, text) {
   $(id).textContent = text || '';
@@ -57,11 +56,9 @@ async function refresh() {
   const change = maker.changes;
   $('preview-status').textContent = 'Updating the greeting…';
   const started = performance.now();
-  const html = untouched ? carried : await greetingPage(carried, entries(greeting), titleNow());
+  const files = entries(greeting);
   maker.pageMilliseconds = performance.now() - started;
-  if (change !== maker.changes) return;  // a newer change follows
-  if (videoWorking) return;  // a video started meanwhile
-  const shown = await preview.show(html);
+  const shown = await preview.show(files, titleNow(), change);
   if (shown && change === maker.changes) {
     maker.shownChange = change;
     maker.previewMilliseconds = performance.now() - changedAt;
@@ -69,19 +66,12 @@ async function refresh() {
   }
 }
 
-// The greeting as it was, shown again after the preview was stopped for
-// work that then failed (no change).
-function reshow() {
-  if (refreshTimer === null) refreshTimer = setTimeout(refresh, 0);
-}
-
-// A change to show; touched false: the same greeting shown again.
-function changed(touched = true) {
-  if (touched) untouched = false;
+// A change to show, after delay milliseconds in which more may follow (typing).
+function changed(delay = 0) {
   maker.changes++;
   maker.changedAt = performance.now();
   if (refreshTimer !== null) clearTimeout(refreshTimer);
-  refreshTimer = setTimeout(refresh, kRefreshDelay);
+  refreshTimer = setTimeout(refresh, delay);
 }
 
 // Photos ---------------------------------------------------------------------------
@@ -151,15 +141,16 @@ async function addPhotos(files) {
   }
   const pictures = [];
   const started = performance.now();
-  preview.stop();  // the decoding gets the page's thread to itself
+  preview.rest(true);  // the decoding gets the page's thread to itself
   try {
     for (const file of files) pictures.push(await decodePicture(file, kPhotoKeep));
     maker.decodeMilliseconds = performance.now() - started;
   } catch (error) {
     for (const picture of pictures) picture.bitmap.close();
     alertAt('photos-alert', error.message);
-    reshow();
     return;
+  } finally {
+    preview.rest(false);
   }
   alertAt('photos-alert', '');
   greeting.photos.push(...pictures);
@@ -170,13 +161,14 @@ async function addPhotos(files) {
 // Background -----------------------------------------------------------------------
 async function setBackground(file) {
   let picture;
-  preview.stop();
+  preview.rest(true);
   try {
     picture = await decodePicture(file, kBackgroundKeep);
   } catch (error) {
     alertAt('background-alert', error.message);
-    reshow();
     return;
+  } finally {
+    preview.rest(false);
   }
   alertAt('background-alert', '');
   if (greeting.background) greeting.background.bitmap.close();
@@ -203,7 +195,7 @@ function linesTyped() {
   alertAt('lines-alert', '');
   if (checked.lines.join('\n') === greeting.lines.join('\n') && checked.lines.length === greeting.lines.length) return;
   greeting.lines = checked.lines;
-  changed();
+  changed(kRefreshDelay);
 }
 
 function titleTyped() {
@@ -218,7 +210,7 @@ function titleTyped() {
   alertAt('title-alert', '');
   if (text === greeting.title) return;
   greeting.title = text;
-  changed();
+  changed(kRefreshDelay);
 }
 
 async function setTune(file) {
@@ -335,8 +327,8 @@ function wire() {
     // browser that draws in software (one renderer for both); it comes back after.
     onWork: (working) => {
       videoWorking = working;
+      preview.rest(working);
       if (working) {
-        preview.stop();
         $('preview-status').textContent = 'The preview rests while the video is made.';
       } else {
         changed();
@@ -350,23 +342,21 @@ function wire() {
     if (file) await openPage(file);
   });
   // A preview that started before the person did anything may have no
-  // sound (browsers start sound only after a click): start it again then.
-  const mutedStart = !(navigator.userActivation && navigator.userActivation.hasBeenActive);
-  if (mutedStart) {
-    const restart = () => {
-      window.removeEventListener('pointerdown', restart, true);
-      window.removeEventListener('keydown', restart, true);
-      if (refreshTimer === null) changed(false);
-    };
-    window.addEventListener('pointerdown', restart, true);
-    window.addEventListener('keydown', restart, true);
-  }
+  // sound (browsers start sound only after a click or key): it may start then.
+  const sound = () => {
+    window.removeEventListener('pointerdown', sound, true);
+    window.removeEventListener('keydown', sound, true);
+    preview.sound();
+  };
+  window.addEventListener('pointerdown', sound, true);
+  window.addEventListener('keydown', sound, true);
 }
 
 async function main() {
   try {
     carried = await carriedPage();
-    preview = createPreview($('preview'));
+    preview = createPreview($('preview'), { pause: $('preview-pause'), mute: $('preview-mute'),
+                                            caption: $('preview-title') });
     [, builtIn] = await Promise.all([rules.loadRules(), pageEntries(carried)]);
   } catch (error) {
     $('preview-status').textContent = `The maker cannot start: ${error.message}`;
@@ -379,7 +369,7 @@ async function main() {
   document.body.dataset.ready = 'true';
   // The built-in greeting starts once the controls work (it shares the
   // page's thread: started first, it held the controls back by a third).
-  changed(false);
+  changed();
 }
 
 main();

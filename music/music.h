@@ -22,3 +22,9 @@ bool FreeSong(Song* song);
 // True when playback has started. Without an audio device it returns false
 // and changes nothing audible.
 bool StartMusic(uint16_t id);
+// The live preview's tune swap (music/tune_swap.cpp), which StartMusic
+// registers with the platform: when the tune's resource (102) is among the
+// changed ids, the Song playing is released and the new tune loaded and
+// started from its beginning on the output already open; any other change
+// leaves the music playing on. A tune that does not load is silence.
+void SwapTuneOnChange(const uint16_t* ids, int count);

@@ -39,6 +39,8 @@ bool StartMusic(uint16_t id) {
     MemoryAttach(base, base && size <= uint32_t(INT32_MAX) ? int32_t(size) : 0);
     UseAudioDevice(&platformAudioDevice);
     ChooseRefill();
+    // The live preview's tune swap: the platform calls it only where resources change.
+    RegisterResourceChange(SwapTuneOnChange);
     OpenOutput(kDemoOutputRate);  // StartPlayback refuses when this failed
     Song* song = LoadSong("");
     if (StartPlayback(song)) return true;

@@ -8,7 +8,8 @@
 // double-buffered OpenGL context; the display-mode switch and back; cursor
 // hide/show; a message queue with a window procedure; a millisecond clock;
 // the embedded resources; thread priority; an audio device that
-// loops one buffer and reports its position, and the audio refill hook.
+// loops one buffer and reports its position, the audio refill hook, and the
+// resource-change hook (resources replaced while the program runs).
 //
 // Call order (main thread): StartPlatform -> AskYesNoCancel ->
 // RegisterWindowClass -> CreateMainWindow -> [SwitchDisplayMode] ->
@@ -137,3 +138,17 @@ bool PlatformHasThreads();
 // The pass this platform's audio calls; null: none. Kept until replaced. A
 // platform with threads never calls it.
 void RegisterAudioRefill(AudioRefill refill);
+
+// Resource changes ---------------------------------------------------------------------
+// Where the platform can be handed new resources while the program runs (the
+// web page as the maker's live preview), it replaces them between two frames
+// and then calls every function the layers above registered, on the main
+// thread inside SwapMainBuffers, with the ids that changed: each takes up the
+// new bytes of what it owns (pictures, strips, the tune) through FindRawData.
+// Changes wait until a function is registered. Pointers FindRawData gave for a
+// changed id are invalid once the functions are called.
+typedef void (*ResourceChange)(const uint16_t* ids, int count);
+enum : int { kMaxResourceChangeListeners = 4 };
+// Adds a function to call on a change (once; at most kMaxResourceChangeListeners).
+// A platform whose resources never change never calls it (desktop, Windows).
+void RegisterResourceChange(ResourceChange change);

@@ -121,5 +121,6 @@ void RunOneFrame(FrameClocks* clocks) {
 void RunFrameLoop(uint32_t clockReading) {
     FrameClocks clocks;
     StartFrameClocks(&clocks, clockReading);
+    StartLiveChanges(&clocks);
     for (;;) RunOneFrame(&clocks);
 }

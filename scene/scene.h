@@ -108,6 +108,29 @@ int32_t StripBaseOffset(int slot);  // slot 1..10
 int StripX(int slot, double o);
 bool StripCycleEnds(double o);  // O > 43650
 
+// Live changes (scene/live.cpp) ---------------------------------------------------------------
+// Where the platform hands the running program new resources (the maker's
+// preview), the frame loop takes them up: RunFrameLoop registers the swap
+// with the platform, which calls it between frames. Changed pictures (the
+// background, a photo or the mask, a strip) are decoded again and their
+// textures refilled; the photo clock jumps to the first changed photo's time
+// (fully faded in) and the strip clock to the first changed strip's lettering
+// entering the screen. A picture that does not decode keeps what it showed.
+// The tune is music/'s, the title the page's.
+void StartLiveChanges(FrameClocks* clocks);
+// The swap itself, for these ids (what the platform calls).
+void TakeChangedResources(const uint16_t* ids, int count);
+// The photo origin that makes this reading show photo slot 1..6 fully faded in.
+uint32_t PhotoOriginShowing(int slot, uint32_t reading);
+// The strip origin that puts the lettering of strip slot 1..10, which starts
+// letteringLeft columns into the strip, at x = kLineEntryX at this reading
+// (kept inside one strip cycle).
+uint32_t StripOriginShowing(int slot, int letteringLeft, uint32_t reading);
+enum : int { kLineEntryX = 560 };
+// The first column of a strip's RGBA buffer (kStripWidth x kStripHeight) with
+// any coverage; 0 for an empty strip.
+int LetteringLeft(const uint8_t* stripPixels);
+
 // Preparation ---------------------------------------------------------------------------------
 // The start-up's preparation without its loading bar, for programs that draw
 // the scene elsewhere (the offscreen scene, the frame bench), in the start-up's

@@ -307,6 +307,52 @@ TEST_F(Resources, StripsInSlotOrderWithClearLastColumn) {
     EXPECT_EQ(StripPixels(11), nullptr);
 }
 
+// One strip decoded again alone (the live preview): that slot's buffer from
+// its resource's new bytes, every other slot as it was.
+TEST_F(Resources, OneStripDecodesAloneAndLeavesTheOthers) {
+    struct Case {
+        const char* name;
+        int slot;
+        uint32_t payload;  // where the slot's pixels start
+    };
+    const Case cases[] = {
+        {"slot 1 (resource 135)", 1, 18},
+        {"slot 7, the paletted one (resource 131)", 7, 786},
+        {"slot 10 (resource 134)", 10, 18},
+    };
+    for (const Case& c : cases) {
+        HeadlessReset();
+        store.clear();
+        AddStrips();
+        ASSERT_TRUE(DecodeStrips()) << c.name;
+        store[c.slot - 1][c.payload + 5000 * 2 + 3] = 250;  // row 2, column 3 of the changed strip
+        // Every strip's first pixel changes; only the decoded one may show it.
+        for (int slot = 1; slot <= kStripCount; slot++) store[slot - 1][PayloadOffset(kStripResources[slot - 1])] = 1;
+        ASSERT_TRUE(DecodeStrip(c.slot)) << c.name;
+        EXPECT_PIXEL(PixelAt(StripPixels(c.slot), 5000, 2, 3), 255, 255, 255, 250) << c.name;
+        EXPECT_PIXEL(PixelAt(StripPixels(c.slot), 5000, 0, 0), 255, 255, 255, 1) << c.name;
+        for (int slot = 1; slot <= kStripCount; slot++) {
+            if (slot == c.slot) continue;
+            EXPECT_EQ(PixelAt(StripPixels(slot), 5000, 0, 0).a, (uint8_t)(9 + slot)) << c.name << ", slot " << slot;
+        }
+    }
+    EXPECT_FALSE(DecodeStrip(0));
+    EXPECT_FALSE(DecodeStrip(11));
+    // A short resource: false, named, the buffer as it was.
+    HeadlessReset();
+    store.clear();
+    AddStrips();
+    ASSERT_TRUE(DecodeStrips());
+    HeadlessReset();
+    for (int slot = 1; slot <= kStripCount; slot++) {
+        uint16_t id = kStripResources[slot - 1];
+        HeadlessAddResource(id, store[slot - 1].data(), id == 127 ? 300043 : (uint32_t)store[slot - 1].size());
+    }
+    EXPECT_FALSE(DecodeStrip(3));
+    EXPECT_STREQ(AssetFailure(), "resource 127 (strip 3) has 300043 bytes; it needs 300044");
+    EXPECT_EQ(PixelAt(StripPixels(3), 5000, 0, 0).a, 12);
+}
+
 // Missing and short resources: false, one line naming the resource, buffers untouched.
 TEST_F(Resources, MissingOrShortResourcesFailWithOneLine) {
     EXPECT_FALSE(DecodeBackground());

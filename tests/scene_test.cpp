@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "assets/assets.h"  // the decoded pictures, their resources and layouts
 #include "platform/headless/headless.h"
 
 // Every C++ allocation of the test program is counted, so a test can see that
@@ -186,6 +189,86 @@ TEST(StripTimeline, RestartOnlyAbove43650) {
     EXPECT_TRUE(StripCycleEnds(StripPosition(130951)));
     EXPECT_FALSE(StripCycleEnds(StripPosition(-3000)));
     EXPECT_EQ(StripPosition(-1), -1.0 / 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// Live changes: where the clocks jump when a photo or a strip changes.
+
+TEST(LiveChanges, APhotoChangeShowsThatSlotFullyFadedIn) {
+    struct Case {
+        const char* name;
+        int slot;
+        uint32_t reading;
+    };
+    const Case cases[] = {
+        {"slot 1", 1, 100000},
+        {"slot 2", 2, 100000},
+        {"slot 6, the cycle's last", 6, 100000},
+        {"slot 3 just after the clock wrapped", 3, 500},
+        {"slot 1 at the clock's last value", 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        int32_t photoTime = ElapsedMilliseconds(c.reading, PhotoOriginShowing(c.slot, c.reading));
+        float alpha = 0.0f;
+        ASSERT_TRUE(FadingPhotoAlpha(photoTime, PhotoStart(c.slot), &alpha)) << c.name;
+        EXPECT_EQ(alpha, 1.0f) << c.name;
+        EXPECT_FALSE(PhotoCycleEnds(photoTime)) << c.name;
+        // No other slot shows over or under it.
+        for (int other = 1; other <= 6; other++) {
+            if (other == c.slot) continue;
+            float otherAlpha = 0.0f;
+            if (FadingPhotoAlpha(photoTime, PhotoStart(other), &otherAlpha)) {
+                EXPECT_EQ(otherAlpha, 0.0f) << c.name << ", slot " << other;
+            }
+        }
+    }
+}
+
+TEST(LiveChanges, AStripChangePutsItsLetteringWhereItEntersTheScreen) {
+    struct Case {
+        const char* name;
+        int slot;
+        int letteringLeft;
+        uint32_t reading;
+    };
+    const Case cases[] = {
+        {"slot 1, lettering from column 0", 1, 0, 100000},
+        {"slot 2, lettering from column 260", 2, 260, 100000},
+        {"slot 10, the cycle's last", 10, 120, 100000},
+        {"slot 5 just after the clock wrapped", 5, 40, 1000},
+    };
+    for (const Case& c : cases) {
+        double o =
+            StripPosition(ElapsedMilliseconds(c.reading, StripOriginShowing(c.slot, c.letteringLeft, c.reading)));
+        EXPECT_EQ(StripX(c.slot, o) + c.letteringLeft, kLineEntryX) << c.name;
+        EXPECT_FALSE(StripCycleEnds(o)) << c.name;
+    }
+    // Lettering far right in the last strip: kept inside the cycle, not restarted.
+    double o = StripPosition(ElapsedMilliseconds(100000, StripOriginShowing(10, 4990, 100000)));
+    EXPECT_FALSE(StripCycleEnds(o));
+    EXPECT_LT(StripX(10, o) + 4990, 800) << "the lettering is on the screen";
+}
+
+TEST(LiveChanges, LetteringStartsAtTheFirstCoveredColumn) {
+    struct Case {
+        const char* name;
+        int column, row;  // the one covered pixel, or -1: none
+        int left;
+    };
+    const Case cases[] = {
+        {"an empty strip", -1, -1, 0},
+        {"column 0", 0, 30, 0},
+        {"column 1234 in the bottom row", 1234, 0, 1234},
+        {"the last column in the top row", 4999, 59, 4999},
+    };
+    std::vector<uint8_t> strip(size_t(5000) * 60 * 4);
+    for (const Case& c : cases) {
+        std::fill(strip.begin(), strip.end(), 0);
+        // Colour without coverage counts for nothing.
+        for (size_t i = 0; i < strip.size(); i += 4) strip[i] = strip[i + 1] = strip[i + 2] = 255;
+        if (c.column >= 0) strip[4 * (size_t(c.row) * 5000 + c.column) + 3] = 1;
+        EXPECT_EQ(LetteringLeft(strip.data()), c.left) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -421,6 +504,99 @@ TEST_F(Frame, OriginsResetOnlyPastTheCycleEnds) {
     }
 }
 
+// A change the platform hands over (HeadlessChangeResources) is taken up by
+// the running frame loop: the changed pictures decoded again, the photo clock
+// at the first changed photo, the strip clock at the first changed strip's
+// lettering; anything else leaves the clocks and the other pictures alone.
+TEST_F(Frame, ChangedResourcesAreTakenUpAndTheirClocksJump) {
+    std::vector<std::vector<uint8_t>> store;
+    store.reserve(32);
+    auto add = [&store](uint16_t id, uint32_t size) {
+        store.emplace_back(size, uint8_t(0));
+        HeadlessAddResource(id, store.back().data(), size);
+        return store.size() - 1;
+    };
+    size_t at[141] = {};  // resource id -> its place in store
+    std::vector<uint16_t> added = {106, 107, 102, 140};
+    added.insert(added.end(), kPhotoResources, kPhotoResources + kPhotoCount);
+    added.insert(added.end(), kStripResources, kStripResources + kStripCount);
+    for (uint16_t id : added) at[id] = add(id, id == 102 ? 64 : id == 140 ? 5 : LayoutSize(id));
+    // The decoders alone: no GL here (this test's textures are unmade, so
+    // nothing is refilled).
+    ASSERT_TRUE(DecodeBackground() && DecodePhotos() && DecodeStrips()) << AssetFailure();
+
+    struct Case {
+        const char* name;
+        uint16_t first, second;  // the changed resources; second 0: only one
+        int photoSlot;           // the slot the photo clock shows, 0: it keeps its origin
+        int stripSlot;           // the slot the strip clock shows, 0: it keeps its origin
+    };
+    const Case cases[] = {
+        {"photo slot 3 (resource 122)", 122, 0, 3, 0}, {"photos of slots 2 and 1: slot 1 shows", 120, 121, 1, 0},
+        {"strip slot 2 (resource 126)", 126, 0, 0, 2}, {"the paletted strip of slot 7 (resource 131)", 131, 0, 0, 7},
+        {"a photo and a strip", 125, 134, 6, 10},      {"the background", 107, 0, 0, 0},
+        {"the tune and the title", 102, 140, 0, 0},
+    };
+    const int kLetteringColumn = 300;
+    uint8_t marker = 40;
+    for (const Case& c : cases) {
+        marker++;
+        const uint16_t ids[] = {c.first, c.second};
+        const int count = c.second ? 2 : 1;
+        for (int i = 0; i < count; i++) {
+            const uint16_t id = ids[i];
+            std::vector<uint8_t>& bytes = store[at[id]];
+            if (id == 107 || (id >= 120 && id <= 125)) bytes[18] = marker;  // the first pixel's blue
+            if (id >= 126 && id <= 135) {
+                std::fill(bytes.begin(), bytes.end(), uint8_t(0));
+                bytes[PayloadOffset(id) + 5000 * 10 + kLetteringColumn] = marker;  // row 10
+            }
+        }
+        FrameClocks clocks;
+        StartFrameClocks(&clocks, 1000);
+        StartLiveChanges(&clocks);
+        HeadlessSetClock(90000);
+        HeadlessChangeResources(ids, count);
+        EXPECT_EQ(clocks.photoOrigin, c.photoSlot ? PhotoOriginShowing(c.photoSlot, 90000) : 1000u) << c.name;
+        EXPECT_EQ(clocks.stripOrigin,
+                  c.stripSlot ? StripOriginShowing(c.stripSlot, kLetteringColumn, 90000) : StripOriginFor(1000))
+            << c.name;
+        EXPECT_EQ(clocks.particleOrigin, 1000u) << c.name;
+        for (int i = 0; i < count; i++) {
+            const uint16_t id = ids[i];
+            for (int slot = 1; slot <= kPhotoCount; slot++) {
+                if (kPhotoResources[slot - 1] == id) {
+                    EXPECT_EQ(PhotoPixels(slot)[2], marker) << c.name;
+                }
+            }
+            for (int slot = 1; slot <= kStripCount; slot++) {
+                if (kStripResources[slot - 1] == id) {
+                    EXPECT_EQ(StripPixels(slot)[4 * (5000 * 10 + kLetteringColumn) + 3], marker) << c.name;
+                }
+            }
+            if (id == 107) {
+                EXPECT_EQ(BackgroundPixels()[2], marker) << c.name;
+            }
+        }
+    }
+    // A changed photo that is cut short: no picture and no clock changes.
+    const uint8_t before = PhotoPixels(4)[2];
+    HeadlessReset();
+    for (uint16_t id : added) {
+        uint32_t size = id == 123 ? LayoutSize(id) - 1 : uint32_t(store[at[id]].size());
+        HeadlessAddResource(id, store[at[id]].data(), size);
+    }
+    store[at[123]][18] = uint8_t(before + 1);
+    FrameClocks clocks;
+    StartFrameClocks(&clocks, 1000);
+    StartLiveChanges(&clocks);
+    HeadlessSetClock(90000);
+    const uint16_t cut[] = {123};
+    HeadlessChangeResources(cut, 1);
+    EXPECT_EQ(PhotoPixels(4)[2], before);
+    EXPECT_EQ(clocks.photoOrigin, 1000u);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -609,6 +785,56 @@ TEST_F(Drawing, AFrameAllocatesNothing) {
     const int32_t times[] = {0, 7001, 33001, -3000, 130951, 12345};
     for (int32_t time : times) frame(time);
     EXPECT_EQ(allocationCount - before, 0);
+}
+
+// The live swap refills a changed picture's texture under the name the
+// frame loop draws with: a changed photo and a changed strip are in their
+// textures at once, the other textures keep theirs.
+TEST_F(Drawing, AChangedPictureIsRefilledUnderItsTextureName) {
+    HeadlessReset();
+    std::vector<std::vector<uint8_t>> store;
+    store.reserve(32);
+    std::vector<uint16_t> ids = {106, 107};
+    ids.insert(ids.end(), kPhotoResources, kPhotoResources + kPhotoCount);
+    ids.insert(ids.end(), kStripResources, kStripResources + kStripCount);
+    size_t at[141] = {};
+    for (uint16_t id : ids) {
+        store.emplace_back(LayoutSize(id), uint8_t(id == 106 ? 255 : 0));
+        at[id] = store.size() - 1;
+        HeadlessAddResource(id, store.back().data(), LayoutSize(id));
+    }
+    ASSERT_TRUE(DecodeBackground() && DecodePhotos() && DecodeStrips()) << AssetFailure();
+    CreateSceneTextures();
+    const TextureSet before = Textures();
+    // Photo slot 3 (122) becomes blue 30, green 20, red 10; strip slot 2 (126) coverage 200.
+    std::vector<uint8_t>& photo = store[at[122]];
+    for (size_t i = 18; i + 2 < photo.size(); i += 3) {
+        photo[i] = 30;
+        photo[i + 1] = 20;
+        photo[i + 2] = 10;
+    }
+    std::fill(store[at[126]].begin() + 18, store[at[126]].end(), uint8_t(200));
+    FrameClocks clocks;
+    StartFrameClocks(&clocks, 0);
+    StartLiveChanges(&clocks);
+    const uint16_t changed[] = {122, 126};
+    HeadlessChangeResources(changed, 2);
+    EXPECT_EQ(memcmp(&before, &Textures(), sizeof before), 0) << "the same texture names";
+
+    auto texel = [](uint32_t texture, int x, int y) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const uint8_t* p = &pixels[4 * (size_t(y) * width + x)];
+        return std::vector<uint8_t>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(texel(Textures().photos[2], 100, 100), (std::vector<uint8_t>{10, 20, 30, 255}));
+    EXPECT_EQ(texel(Textures().strips[1], 1000, 30), (std::vector<uint8_t>{255, 255, 255, 200}));
+    EXPECT_EQ(texel(Textures().photos[1], 100, 100), (std::vector<uint8_t>{0, 0, 0, 255})) << "slot 2 as it was";
+    EXPECT_EQ(texel(Textures().strips[0], 1000, 30)[3], 0) << "strip 1 as it was";
 }
 
 TEST_F(Drawing, ScreenQuadIsNeverHiddenByDepthLeftBefore) {

@@ -20,7 +20,9 @@
 
 namespace {
 
-std::vector<uint8_t> Tune() {
+// A two-channel tune: a note on channel 1 at row 0 and, from secondRow on
+// (-1: never), a G-4 on channel 2; every note a loop that sounds until the next.
+std::vector<uint8_t> Tune(const char* note = "C-4", int16_t level = 100, int secondRow = -1) {
     XmModule module;
     module.channelCount = 2;
     module.speed = 4;
@@ -28,7 +30,7 @@ std::vector<uint8_t> Tune() {
     module.orders = {0};
     XmInstrument instrument;
     XmSample sample;
-    for (int i = 0; i < 32; i++) sample.points.push_back(int16_t(i < 16 ? 100 : -100));
+    for (int i = 0; i < 32; i++) sample.points.push_back(int16_t(i < 16 ? level : -level));
     sample.loopBits = 1;
     sample.loopLength = 32;
     instrument.samples.push_back(sample);
@@ -36,8 +38,12 @@ std::vector<uint8_t> Tune() {
     XmPattern pattern;
     pattern.rowCount = 16;
     pattern.cells.resize(32);
-    pattern.cells[0].note = XmNote("C-4");
+    pattern.cells[0].note = XmNote(note);
     pattern.cells[0].instrument = 1;
+    if (secondRow >= 0) {
+        pattern.cells[2 * secondRow + 1].note = XmNote("G-4");
+        pattern.cells[2 * secondRow + 1].instrument = 1;
+    }
     module.patterns.push_back(pattern);
     return WriteXm(module);
 }
@@ -142,6 +148,55 @@ TEST_P(StartMusicRefill, DevicePlaysTheOfflineRender) {
     EXPECT_TRUE(played == expected);
     EXPECT_EQ(HeadlessAudioRefills() > 0, GetParam().platformRefills);
 }
+
+struct ChangeCase {
+    const char* name;
+    uint16_t first, second;  // the resources the platform says changed; second 0: only one
+    bool tuneChanges;        // 102 among them: the new tune from its start, else the old one plays on
+};
+
+class StartMusicChange : public StartMusicTest, public testing::WithParamInterface<ChangeCase> {};
+
+// The live preview's swap on a platform without threads: after ten blocks of
+// the tune, a change. A new tune then plays exactly as it would from a fresh
+// start (nothing of the old tune sounds into it); any other change leaves the
+// old tune playing on without a break.
+TEST_P(StartMusicChange, ANewTuneStartsFreshAndOtherChangesLeaveItPlaying) {
+    const int32_t before = 10, after = 2 * kRingBlocks;
+    // Both tunes sound on both channels, the new one on its second only from
+    // row 8: until then the old tune's second voice must not sound on.
+    tune = Tune("C-4", 100, 0);
+    HeadlessReset();
+    HeadlessAddResource(102, tune.data(), uint32_t(tune.size()));
+    std::vector<uint8_t> other = Tune("E-4", 60, 8);
+    ASSERT_EQ(other.size(), tune.size());
+    std::vector<uint8_t> old = OfflineRender(tune, before + after);
+    std::vector<uint8_t> fresh = OfflineRender(other, after);
+    ASSERT_FALSE(old.empty() || fresh.empty());
+    HeadlessAudioReset();
+    HeadlessAudioUseThreads(false);
+    ASSERT_TRUE(StartMusic(102));
+    const uint64_t blockBytes = uint64_t(BlockFrames()) * 4;
+    for (int32_t i = 0; i < before; i++) HeadlessAudioAdvance(blockBytes);
+    std::copy(other.begin(), other.end(), tune.begin());  // the platform's new bytes for 102
+    const uint16_t ids[] = {GetParam().first, GetParam().second};
+    HeadlessChangeResources(ids, GetParam().second ? 2 : 1);
+    ASSERT_NE(CurrentSong(), nullptr);
+    for (int32_t i = 0; i < after; i++) HeadlessAudioAdvance(blockBytes);
+    std::vector<uint8_t> played = HeadlessAudioCaptured();
+    ASSERT_EQ(played.size(), size_t(before + after) * blockBytes);
+    EXPECT_TRUE(std::equal(played.begin(), played.begin() + before * blockBytes, old.begin()));
+    const std::vector<uint8_t>& wanted = GetParam().tuneChanges ? fresh : old;
+    const size_t from = GetParam().tuneChanges ? 0 : size_t(before) * blockBytes;
+    EXPECT_TRUE(std::equal(played.begin() + before * blockBytes, played.end(), wanted.begin() + from));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartMusicChange,
+                         testing::Values(ChangeCase{"theTune", 102, 0, true},
+                                         ChangeCase{"theTuneAndAPhoto", 121, 102, true},
+                                         ChangeCase{"aPhotoAndTheTitle", 121, 140, false},
+                                         ChangeCase{"theBackground", 107, 0, false}),
+                         [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartMusicRefill,
                          testing::Values(RefillCase{"mixingThread", true, false},

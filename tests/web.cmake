@@ -45,6 +45,27 @@ if(TEST web_build)
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
 
+# The maker's live preview in headless Chromium (tests/web/preview_test.js):
+# the sandboxed frame, every change swapped into the running greeting (no
+# start over, no loading bar, the sound against wobix-xm render across the
+# changes), a refused file, Pause and Mute (about a minute).
+if(TEST web_build)
+  add_test(NAME maker_preview COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/preview_test.js
+           ${CMAKE_BINARY_DIR}/web/maker.html $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR}/data)
+  set_tests_properties(maker_preview PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+endif()
+
+# Every page's Content-Security-Policy (tests/web/policy_test.js): the
+# greeting page, a saved greeting, the maker with its preview and the video
+# page work while a fetch, an XMLHttpRequest and an image to a server the
+# test runs on 127.0.0.1 reach nothing (under a minute).
+if(TEST web_build)
+  add_test(NAME web_policy COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/policy_test.js ${CMAKE_BINARY_DIR}/web)
+  set_tests_properties(web_policy PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 300
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+endif()
+
 # "Save video" in the maker in headless Chromium (tests/web/video_test.js):
 # web_build also makes the web video's script (webvideo/: WebAssembly with
 # mediabunny) inside web/maker.html; one photo, a 6-second MP4 that ffprobe,

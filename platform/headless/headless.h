@@ -44,6 +44,10 @@ void HeadlessFailCall(HeadlessCall call);
 void HeadlessSetClock(uint32_t milliseconds);
 // Registers a resource for FindRawData; the bytes must outlive the test.
 void HeadlessAddResource(uint16_t id, const uint8_t* bytes, uint32_t size);
+// Calls what RegisterResourceChange registered with these ids, as a platform
+// does once it has replaced those resources (change the bytes the test added
+// in place first).
+void HeadlessChangeResources(const uint16_t* ids, int count);
 // Queues a message as if the user had caused it (a key press, a close click).
 void HeadlessQueueMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 

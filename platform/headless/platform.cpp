@@ -47,6 +47,8 @@ struct HeadlessState {
 };
 
 static HeadlessState state = {{}, {}, {}, {}, 0, {}, {}, 1024, 768, 0, nullptr, false, false, true, nullptr, false, 0};
+// RegisterResourceChange's functions, called by HeadlessChangeResources.
+static std::vector<ResourceChange> changeListeners;
 
 // Helpers ---------------------------------------------------------------------------
 
@@ -92,6 +94,7 @@ void HeadlessReset() {
     state.exitJump = nullptr;
     state.exited = false;
     state.exitCode = 0;
+    changeListeners.clear();
 }
 
 void HeadlessSetBoxAnswer(BoxAnswer answer) {
@@ -280,6 +283,19 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
     }
     *size = 0;
     return nullptr;
+}
+
+// The test changes resources (HeadlessChangeResources).
+void RegisterResourceChange(ResourceChange change) {
+    if (!change || changeListeners.size() == size_t(kMaxResourceChangeListeners)) return;
+    for (ResourceChange listener : changeListeners) {
+        if (listener == change) return;
+    }
+    changeListeners.push_back(change);
+}
+
+void HeadlessChangeResources(const uint16_t* ids, int count) {
+    for (ResourceChange listener : changeListeners) listener(ids, count);
 }
 
 // Both may run on the mixing thread: they touch no state.

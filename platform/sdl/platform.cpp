@@ -445,6 +445,9 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
     return nullptr;
 }
 
+// The embedded resources never change here.
+void RegisterResourceChange(ResourceChange) {}
+
 void RaiseThreadPriority() {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
 }

@@ -3,6 +3,11 @@
 // from the page (which has read and checked its data block), and the audio
 // device is Web Audio.
 //
+// In the maker's live preview the page is handed changed resources by
+// message; the next swap takes them over and calls the functions registered
+// with RegisterResourceChange (the layers that own pictures, strips and the
+// tune swap them into the running program).
+//
 // The program runs as it does on the desktop, one blocking code path: the
 // question waits for a click (the page resolves a promise), and every swap
 // waits for the browser's next animation frame. The page has no threads: no
@@ -49,6 +54,8 @@ static struct {
     int postedCount;
     Resource resources[kMaxResources];
     int resourceCount;
+    ResourceChange listeners[kMaxResourceChangeListeners];  // RegisterResourceChange
+    int listenerCount;
     // Audio: the ring the mixer loops over, where the callback reads next, and
     // the bytes it has taken since AudioPlayLoop.
     const uint8_t* ring;
@@ -101,6 +108,9 @@ EM_JS(int, PageAudioOpen, (int rate), {
 EM_JS(void, PageAudioClose, (), {
     Module.page.audioClose();
 });
+EM_JS(int, PageTakeChanges, (uint16_t* ids, int most), {
+    return Module.page.takeChanges(HEAPU16, ids >> 1, most);
+});
 EM_JS(int, PageCaptureWanted, (), {
     return Module.page.captureWanted() ? 1 : 0;
 });
@@ -125,6 +135,28 @@ static const Resource* PageResource(uint16_t id) {
     PageResourceCopy(id, bytes);
     web.resources[web.resourceCount] = {id, bytes, uint32_t(size)};
     return &web.resources[web.resourceCount++];
+}
+
+// Lets go of the copy of a resource the page has replaced: the next
+// FindRawData copies the new bytes.
+static void ForgetResource(uint16_t id) {
+    for (int i = 0; i < web.resourceCount; i++) {
+        if (web.resources[i].id != id) continue;
+        delete[] web.resources[i].bytes;
+        web.resources[i] = web.resources[--web.resourceCount];
+        return;
+    }
+}
+
+// The resources the page has been handed since the last swap, once someone
+// listens: the old copies go, then every listener hears the ids.
+static void TakeResourceChanges() {
+    if (web.listenerCount == 0) return;
+    uint16_t ids[kMaxResources];
+    int count = PageTakeChanges(ids, kMaxResources);
+    if (count <= 0) return;
+    for (int i = 0; i < count; i++) ForgetResource(ids[i]);
+    for (int i = 0; i < web.listenerCount; i++) web.listeners[i](ids, count);
 }
 
 // Calls the registered refill, if there is one.
@@ -243,6 +275,7 @@ void SwapMainBuffers() {
     }
     Refill();  // a timer of its own besides the audio callback
     PageNextFrame();
+    TakeResourceChanges();
 }
 
 void DestroyPlatformWindow() {
@@ -304,6 +337,14 @@ bool PlatformHasThreads() {
 
 void RegisterAudioRefill(AudioRefill refill) {
     web.refill = refill;
+}
+
+void RegisterResourceChange(ResourceChange change) {
+    if (!change || web.listenerCount == kMaxResourceChangeListeners) return;
+    for (int i = 0; i < web.listenerCount; i++) {
+        if (web.listeners[i] == change) return;
+    }
+    web.listeners[web.listenerCount++] = change;
 }
 
 // Audio device -------------------------------------------------------------------------

@@ -160,6 +160,9 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
     return nullptr;
 }
 
+// The embedded resources never change here.
+void RegisterResourceChange(ResourceChange) {}
+
 void RaiseThreadPriority() {}
 
 // The sound is rendered through the mixer's offline device, never a sound card.

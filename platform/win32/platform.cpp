@@ -247,6 +247,9 @@ const uint8_t* FindRawData(uint16_t id, uint32_t* size) {
     return static_cast<const uint8_t*>(bytes);
 }
 
+// The embedded resources never change here.
+void RegisterResourceChange(ResourceChange) {}
+
 void RaiseThreadPriority() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }

@@ -246,8 +246,8 @@ test('the maker opens on the built-in greeting, playing, its controls named by t
   const frame = page.frames().find((f) => f !== page.mainFrame());
   assert.ok(frame, 'the preview frame');
   await frame.waitForFunction(() => window.wobix.running() && window.wobix.frames() > 30, kWait);
-  // A preview that starts again (its question answered inside it) leaves the
-  // keyboard in the field the person is typing in.
+  // A change taken into the running preview leaves the keyboard in the
+  // field the person is typing in.
   const title = await labelled(page, 'Title');
   await title.focus();
   await setText(page, 'Lines', 'The keyboard stays in the title');
@@ -428,8 +428,8 @@ test('bad input gets its sentence next to its control and leaves the greeting as
   await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
   await setText(page, 'Lines', 'One line');
   await previewed(page);
-  // The first click on the page starts the preview again for its sound (a
-  // browser starts sound only after one); here, before the rows count changes.
+  // The first click on the page lets the preview's sound start (a browser
+  // starts sound only after one); here, before the rows count changes.
   await page.mouse.click(5, 5);
   await previewed(page);
   const generation = await page.evaluate(() => window.maker.changes);
