@@ -182,9 +182,9 @@ bool DecodeStrips() {
 bool DecodeStrip(int slot) {
     if (slot < 1 || slot > kStripCount) return false;
     uint32_t size = 0;
-    const uint8_t* bytes = RequireResource(kStripResources[slot - 1], &size);
+    const uint8_t* bytes = RequireResource(kStripSlotResource[slot - 1], &size);
     if (!bytes) return false;
-    return DecodeGreyStripPixels(bytes, size, PayloadOffset(kStripResources[slot - 1]), kStripWidth, kStripHeight,
+    return DecodeGreyStripPixels(bytes, size, PayloadOffset(kStripSlotResource[slot - 1]), kStripWidth, kStripHeight,
                                  state.strips[slot - 1]);
 }
 

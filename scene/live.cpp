@@ -17,14 +17,14 @@ static struct {
 // Helpers -------------------------------------------------------------------------
 static int PhotoSlotOf(uint16_t id) {
     for (int slot = 0; slot < kPhotoCount; slot++) {
-        if (kPhotoResources[slot] == id) return slot + 1;
+        if (kPhotoSlotResource[slot] == id) return slot + 1;
     }
     return 0;
 }
 
 static int StripSlotOf(uint16_t id) {
     for (int slot = 0; slot < kStripCount; slot++) {
-        if (kStripResources[slot] == id) return slot + 1;
+        if (kStripSlotResource[slot] == id) return slot + 1;
     }
     return 0;
 }

@@ -327,7 +327,7 @@ TEST_F(Resources, OneStripDecodesAloneAndLeavesTheOthers) {
         ASSERT_TRUE(DecodeStrips()) << c.name;
         store[c.slot - 1][c.payload + 5000 * 2 + 3] = 250;  // row 2, column 3 of the changed strip
         // Every strip's first pixel changes; only the decoded one may show it.
-        for (int slot = 1; slot <= kStripCount; slot++) store[slot - 1][PayloadOffset(kStripResources[slot - 1])] = 1;
+        for (int slot = 1; slot <= kStripCount; slot++) store[slot - 1][PayloadOffset(kStripSlotResource[slot - 1])] = 1;
         ASSERT_TRUE(DecodeStrip(c.slot)) << c.name;
         EXPECT_PIXEL(PixelAt(StripPixels(c.slot), 5000, 2, 3), 255, 255, 255, 250) << c.name;
         EXPECT_PIXEL(PixelAt(StripPixels(c.slot), 5000, 0, 0), 255, 255, 255, 1) << c.name;
@@ -345,7 +345,7 @@ TEST_F(Resources, OneStripDecodesAloneAndLeavesTheOthers) {
     ASSERT_TRUE(DecodeStrips());
     HeadlessReset();
     for (int slot = 1; slot <= kStripCount; slot++) {
-        uint16_t id = kStripResources[slot - 1];
+        uint16_t id = kStripSlotResource[slot - 1];
         HeadlessAddResource(id, store[slot - 1].data(), id == 127 ? 300043 : (uint32_t)store[slot - 1].size());
     }
     EXPECT_FALSE(DecodeStrip(3));

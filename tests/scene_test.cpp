@@ -518,8 +518,8 @@ TEST_F(Frame, ChangedResourcesAreTakenUpAndTheirClocksJump) {
     };
     size_t at[141] = {};  // resource id -> its place in store
     std::vector<uint16_t> added = {106, 107, 102, 140};
-    added.insert(added.end(), kPhotoResources, kPhotoResources + kPhotoCount);
-    added.insert(added.end(), kStripResources, kStripResources + kStripCount);
+    added.insert(added.end(), kPhotoSlotResource, kPhotoSlotResource + kPhotoCount);
+    added.insert(added.end(), kStripSlotResource, kStripSlotResource + kStripCount);
     for (uint16_t id : added) at[id] = add(id, id == 102 ? 64 : id == 140 ? 5 : LayoutSize(id));
     // The decoders alone: no GL here (this test's textures are unmade, so
     // nothing is refilled).
@@ -565,12 +565,12 @@ TEST_F(Frame, ChangedResourcesAreTakenUpAndTheirClocksJump) {
         for (int i = 0; i < count; i++) {
             const uint16_t id = ids[i];
             for (int slot = 1; slot <= kPhotoCount; slot++) {
-                if (kPhotoResources[slot - 1] == id) {
+                if (kPhotoSlotResource[slot - 1] == id) {
                     EXPECT_EQ(PhotoPixels(slot)[2], marker) << c.name;
                 }
             }
             for (int slot = 1; slot <= kStripCount; slot++) {
-                if (kStripResources[slot - 1] == id) {
+                if (kStripSlotResource[slot - 1] == id) {
                     EXPECT_EQ(StripPixels(slot)[4 * (5000 * 10 + kLetteringColumn) + 3], marker) << c.name;
                 }
             }
@@ -795,8 +795,8 @@ TEST_F(Drawing, AChangedPictureIsRefilledUnderItsTextureName) {
     std::vector<std::vector<uint8_t>> store;
     store.reserve(32);
     std::vector<uint16_t> ids = {106, 107};
-    ids.insert(ids.end(), kPhotoResources, kPhotoResources + kPhotoCount);
-    ids.insert(ids.end(), kStripResources, kStripResources + kStripCount);
+    ids.insert(ids.end(), kPhotoSlotResource, kPhotoSlotResource + kPhotoCount);
+    ids.insert(ids.end(), kStripSlotResource, kStripSlotResource + kStripCount);
     size_t at[141] = {};
     for (uint16_t id : ids) {
         store.emplace_back(LayoutSize(id), uint8_t(id == 106 ? 255 : 0));
