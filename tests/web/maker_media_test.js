@@ -110,6 +110,15 @@ async function fileInput(page, label) {
   return element;
 }
 
+// Waits until the photo list holds count pictures or the photos' alert
+// speaks, and fails with the alert's sentence in the second case.
+async function photosTaken(page, count) {
+  await page.waitForFunction((n) => document.querySelectorAll('#photo-list li').length === n ||
+                                    document.getElementById('photos-alert').textContent !== '', kWait, count);
+  assert.equal(await page.$eval('#photos-alert', (e) => e.textContent), '', 'no problem with the photos');
+  assert.equal(await page.$$eval('#photo-list li', (items) => items.length), count);
+}
+
 async function setLines(page, text) {
   await page.$eval('#lines', (element, value) => {
     element.value = value;
@@ -165,8 +174,7 @@ test('HEIC photos are decoded in the page, upright; transparent parts are laid o
   try {
     const page = await openMaker(browser);
     await (await fileInput(page, 'Photos')).uploadFile(at('IMG_side.HEIC'), at('clear.png'));
-    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 2, kWait);
-    assert.equal(await page.$eval('#photos-alert', (e) => e.textContent), '');
+    await photosTaken(page, 2);
     await (await fileInput(page, 'Background')).uploadFile(at('clear.png'));
     await page.waitForFunction(() => !document.getElementById('background-reset').hidden, kWait);
     assert.equal(await page.$eval('#background-alert', (e) => e.textContent), '');
@@ -187,8 +195,7 @@ test('HEIC photos are decoded in the page, upright; transparent parts are laid o
     await page.$$eval('#photo-list button', (buttons) => buttons.filter((b) => b.textContent === 'Remove')[0].click());
     await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
     await (await fileInput(page, 'Photos')).uploadFile(at('IMG_big.HEIC'));
-    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 2, kWait);
-    assert.equal(await page.$eval('#photos-alert', (e) => e.textContent), '');
+    await photosTaken(page, 2);
     t.diagnostic(`a 12-megapixel HEIC decoded and shrunk in ${Math.round(await page.evaluate(() => window.maker.decodeMilliseconds))} ms`);
     await page.waitForFunction(() => window.maker.shownChange === window.maker.changes, kWait);
     const changes = await page.evaluate(() => window.maker.changes);
@@ -230,13 +237,12 @@ for (const setup of ['without', 'with']) {
         const changes = await page.evaluate(() => window.maker.changes);
         await setLines(page, row.text);
         const wanted = row[setup];
+        // The lines are checked as they are typed: either the alert speaks or the greeting changes.
+        await page.waitForFunction((n) => window.maker.changes > n ||
+                                          document.getElementById('lines-alert').textContent !== '', kWait, changes);
+        assert.equal(await page.$eval('#lines-alert', (e) => e.textContent), wanted, row.name);
         if (wanted) {
-          await page.waitForFunction(() => document.getElementById('lines-alert').textContent !== '', kWait);
-          assert.equal(await page.$eval('#lines-alert', (e) => e.textContent), wanted, row.name);
           assert.equal(await page.evaluate(() => window.maker.changes), changes, `${row.name}: the lines as they were`);
-        } else {
-          await page.waitForFunction((n) => window.maker.changes > n, kWait, changes);
-          assert.equal(await page.$eval('#lines-alert', (e) => e.textContent), '', row.name);
         }
       }
       assert.deepEqual(page.errors, []);

@@ -337,6 +337,9 @@ test('Save video: a 6-second MP4 with H.264 and AAC, the index first, progress w
   assert.equal(picture.height, kHeight);
   assert.equal(picture.pix_fmt, 'yuv420p', 'YUV 4:2:0 in TV range, not the full-range yuvj420p');
   assert.equal(picture.color_range, 'tv');
+  // The BT.601 matrix, which greeting-video's ffmpeg conversion uses (and a
+  // decoder assumes for its untagged file): a canvas capture would say bt709.
+  assert.equal(picture.color_space, 'smpte170m');
   assert.equal(probe.format.tags && probe.format.tags.title, greetingTitle(greetingData), 'the greeting\'s title');
   assert.equal(probe.format.tags.comment, `wobix ${fs.readFileSync(path.join(__dirname, '../../VERSION'), 'utf8').trim()}`);
   assert.equal(picture.avg_frame_rate, '30/1');
