@@ -20,7 +20,7 @@ export const kWords = {
   cannotRead: (name) => `${name}: the file cannot be read.`,
   damagedHeic: (name) => `${name}: the HEIC picture is damaged and cannot be decoded.`,
   damaged: (name) => `${name}: the picture is damaged or in a form this browser cannot decode.`,
-  notPicture: (name) => `${name}: not a picture (JPEG, PNG, WebP, GIF, AVIF or HEIC).`,
+  notPicture: (name) => `${name}: not a picture (JPEG, PNG, WebP, GIF or AVIF).`,
   tooLarge: (name, width, height, limit) => `${name}: the picture is ${width} x ${height} pixels; ${limit}.`,
 };
 

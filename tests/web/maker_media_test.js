@@ -50,10 +50,64 @@ function makePictures() {
   run('heif-enc', ['-q', '90', '-o', at('IMG_side.HEIC'), at('side.jpg')]);
   const side = fs.readFileSync(at('IMG_side.HEIC'));
   fs.writeFileSync(at('IMG_cut.HEIC'), side.subarray(0, Math.floor(side.length * 0.7)));
+  // The same stored picture with an irot (a quarter turn to the right) as
+  // phones write it, its EXIF note left in: turned once, not twice.
+  fs.writeFileSync(at('IMG_irot.HEIC'), withRotation(side, 3));
   run('convert', ['-size', '4000x3000', 'plasma:fractal', at('big.png')]);
   run('heif-enc', ['-q', '80', '-o', at('IMG_big.HEIC'), at('big.png')]);
   run('convert', ['-size', '128x256', 'xc:none', '-size', '128x256', 'xc:rgba(255,0,0,0.5)', '+append',
                   `PNG32:${at('clear.png')}`]);
+}
+
+// A HEIF file (as heif-enc writes it: one picture item, iloc version 0 with
+// 4-byte offsets and lengths, base offsets of 0 or 4 bytes) with an irot property of
+// quarterTurns (counterclockwise) added to its picture item.
+function withRotation(heif, quarterTurns) {
+  const box = (bytes, start, end, type) => {
+    for (let at = start; at + 8 <= end; at += bytes.readUInt32BE(at)) {
+      if (bytes.toString('latin1', at + 4, at + 8) === type) return { at, size: bytes.readUInt32BE(at) };
+    }
+    throw new Error(`no ${type} box`);
+  };
+  const meta = box(heif, 0, heif.length, 'meta');
+  const iprp = box(heif, meta.at + 12, meta.at + meta.size, 'iprp');
+  const ipco = box(heif, iprp.at + 8, iprp.at + iprp.size, 'ipco');
+  const ipma = box(heif, iprp.at + 8, iprp.at + iprp.size, 'ipma');
+  const iloc = box(heif, meta.at + 12, meta.at + meta.size, 'iloc');
+  assert.equal(heif[iloc.at + 8], 0, 'iloc version 0');
+  assert.equal(heif[iloc.at + 12], 0x44, '4-byte offsets and lengths');
+  const baseSize = heif[iloc.at + 13] >> 4;
+  assert.ok(baseSize === 0 || baseSize === 4, 'base offsets of 0 or 4 bytes');
+  let properties = 0;
+  for (let at = ipco.at + 8; at < ipco.at + ipco.size; at += heif.readUInt32BE(at)) properties++;
+  const irot = Buffer.from([0, 0, 0, 9, 0x69, 0x72, 0x6f, 0x74, quarterTurns]);
+  // ipma: version 0, one entry per item (item id, count, one byte per association).
+  assert.equal(heif.readUInt32BE(ipma.at + 12), 1, 'one item with properties');
+  const count = heif[ipma.at + 18];
+  const entryEnd = ipma.at + 19 + count;
+  const added = irot.length + 1;
+  const out = Buffer.concat([heif.subarray(0, ipco.at + ipco.size), irot, heif.subarray(ipco.at + ipco.size, entryEnd),
+                             Buffer.from([0x80 | (properties + 1)]), heif.subarray(entryEnd)]);
+  const grow = (at, by) => out.writeUInt32BE(out.readUInt32BE(at) + by, at);
+  grow(meta.at, added);
+  grow(iprp.at, added);
+  grow(ipco.at, irot.length);
+  const ipmaAt = ipma.at + irot.length;  // ipma follows ipco
+  grow(ipmaAt, 1);
+  out[ipmaAt + 18] = count + 1;
+  // Every extent's offset moves with the data after the meta box.
+  const items = out.readUInt16BE(iloc.at + 14);
+  for (let item = 0, at = iloc.at + 16; item < items; item++) {
+    const baseAt = at + 4;
+    const base = baseSize ? out.readUInt32BE(baseAt) : 0;
+    if (base > meta.at) grow(baseAt, added);
+    const extents = out.readUInt16BE(at + 4 + baseSize);
+    at += 6 + baseSize;
+    for (let extent = 0; extent < extents; extent++, at += 8) {
+      if (base === 0 && out.readUInt32BE(at) > meta.at) grow(at, added);
+    }
+  }
+  return out;
 }
 
 // A font that has 🥳 (a triangle) and nothing else, and a fontconfig setup
@@ -173,17 +227,20 @@ test('HEIC photos are decoded in the page, upright; transparent parts are laid o
   const browser = await launchBrowser();
   try {
     const page = await openMaker(browser);
-    await (await fileInput(page, 'Photos')).uploadFile(at('IMG_side.HEIC'), at('clear.png'));
-    await photosTaken(page, 2);
+    await (await fileInput(page, 'Photos')).uploadFile(at('IMG_side.HEIC'), at('clear.png'), at('IMG_irot.HEIC'));
+    await photosTaken(page, 3);
     await (await fileInput(page, 'Background')).uploadFile(at('clear.png'));
     await page.waitForFunction(() => !document.getElementById('background-reset').hidden, kWait);
     assert.equal(await page.$eval('#background-alert', (e) => e.textContent), '');
     await page.screenshot({ path: path.join(os.tmpdir(), 'wobix-maker-media-1280.png') });
     const entries = await savedEntries(page);
-    // Slot 1 (121): the HEIC upright, red above blue; slot 2 (120): the PNG.
+    // Slot 1 (121): the HEIC upright, red above blue; slot 2 (120): the PNG;
+    // slot 3 (122): the HEIC with its irot, upright too.
     const cases = [
       { name: 'HEIC: red at the top', id: 121, x: 128, y: 30, rgb: [0xe0, 0x20, 0x20], tolerance: 40 },
       { name: 'HEIC: blue at the bottom', id: 121, x: 128, y: 225, rgb: [0x20, 0x40, 0xe0], tolerance: 40 },
+      { name: 'HEIC turned by irot: red at the top', id: 122, x: 128, y: 30, rgb: [0xe0, 0x20, 0x20], tolerance: 40 },
+      { name: 'HEIC turned by irot: blue at the bottom', id: 122, x: 128, y: 225, rgb: [0x20, 0x40, 0xe0], tolerance: 40 },
       { name: 'photo: transparent is white', id: 120, x: 40, y: 128, rgb: [255, 255, 255], tolerance: 2 },
       { name: 'photo: half-transparent red is pink', id: 120, x: 215, y: 128, rgb: [255, 128, 128], tolerance: 3 },
       { name: 'background: transparent is white', id: 107, x: 100, y: 300, rgb: [255, 255, 255], tolerance: 2 },
@@ -192,8 +249,10 @@ test('HEIC photos are decoded in the page, upright; transparent parts are laid o
     for (const row of cases) assertNear(tgaPixel(entries.get(row.id), row.x, row.y), row.rgb, row.tolerance, row.name);
 
     // A 12-megapixel HEIC; then a damaged one, which changes nothing.
-    await page.$$eval('#photo-list button', (buttons) => buttons.filter((b) => b.textContent === 'Remove')[0].click());
-    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
+    for (let left = 2; left >= 1; left--) {
+      await page.$$eval('#photo-list button', (buttons) => buttons.filter((b) => b.textContent === 'Remove')[0].click());
+      await page.waitForFunction((n) => document.querySelectorAll('#photo-list li').length === n, kWait, left);
+    }
     await (await fileInput(page, 'Photos')).uploadFile(at('IMG_big.HEIC'));
     await photosTaken(page, 2);
     t.diagnostic(`a 12-megapixel HEIC decoded and shrunk in ${Math.round(await page.evaluate(() => window.maker.decodeMilliseconds))} ms`);
