@@ -14,4 +14,5 @@ done
 for i in 1 2 3 4 5 6 7; do
   convert -size 1000x750 -seed $i plasma:fractal -resize 4000x3000! -quality 90 "$work/photo-12mp-$i.jpg"
 done
+heif-enc -q 80 -o "$work/photo-12mp.heic" "$work/photo-12mp-1.jpg" >/dev/null  # as an iPhone takes it
 NODE_PATH=$root/tests/web/node_modules timeout -k 5 300 node "$root/bench/maker_bench.js" "$maker" "$work"

@@ -1,6 +1,6 @@
 # bench_maker: the greeting maker page in headless Chromium: its size, the
 # time until it can be used, a change shown in the preview, a 48-megapixel
-# photo decoded, and a greeting of six 12-megapixel photos and a photo
+# photo and a 12-megapixel HEIC decoded, and a greeting of six 12-megapixel photos and a photo
 # background saved (time and size). Needs what bench_web needs.
 find_program(CHROMIUM_PROGRAM chromium)
 find_program(NODE_PROGRAM node)

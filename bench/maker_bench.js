@@ -1,7 +1,7 @@
 // The maker page's numbers: size, time to usable (opened to controls
 // working, and to the preview's first frames), change to screen in the live
 // preview (a line and the title typed, a photo picked), a 48-megapixel photo
-// decoded and shrunk, and saving a greeting
+// and a 12-megapixel HEIC decoded and shrunk, and saving a greeting
 // of six 12-megapixel photos and a 12-megapixel background (time, size).
 //   node bench/maker_bench.js MAKER_HTML PHOTO_DIR
 'use strict';
@@ -92,6 +92,12 @@ async function previewed(page) {
     await (await fileInput(page, 'Photos')).uploadFile(path.join(photos, 'photo-48mp.jpg'));
     await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
     console.log(`48-megapixel photo decoded and shrunk: ${Math.round(await page.evaluate(() => window.maker.decodeMilliseconds))} ms (at most 2 s)`);
+    await page.click('#photo-list button[aria-label^="Remove"]');
+    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 0, kWait);
+
+    await (await fileInput(page, 'Photos')).uploadFile(path.join(photos, 'photo-12mp.heic'));
+    await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 1, kWait);
+    console.log(`12-megapixel HEIC decoded (libheif in WebAssembly) and shrunk: ${Math.round(await page.evaluate(() => window.maker.decodeMilliseconds))} ms (at most 2 s)`);
     await page.click('#photo-list button[aria-label^="Remove"]');
 
     await (await fileInput(page, 'Photos')).uploadFile(...[1, 2, 3, 4, 5, 6].map((i) => path.join(photos, `photo-12mp-${i}.jpg`)));

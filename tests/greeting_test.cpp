@@ -511,10 +511,10 @@ TEST(UserGreeting, BadInputLeavesTheDataFolderUntouched) {
         {"line too long", {"--lines", p + "long.txt"}, 1, "long.txt: line 2 (strip 2 of the scroll): it is"},
         {"not UTF-8", {"--lines", p + "latin1.txt"}, 1, "latin1.txt: line 1 is not valid UTF-8"},
         {"only blank lines", {"--lines", p + "blank.txt"}, 1, "blank.txt: no lines of text"},
-        {"character no installed font has",
+        {"character that is none",
          {"--lines", p + "private.txt"},
          1,
-         "private.txt: line 1 (strip 1 of the scroll): no installed font has the character U+E000"},
+         "private.txt: line 1 (strip 1 of the scroll): U+E000 is not a character (private use)"},
         {"missing photo", {"--photo", p + "good.png", "--photo", p + "gone.jpg"}, 1, p + "gone.jpg: cannot open"},
         {"photo that is text", {"--photo", p + "notapicture.png"}, 1, "notapicture.png: not a picture that can be"},
         {"photo cut short", {"--photo", p + "cut.png"}, 1, "cut.png: not a picture that can be decoded"},
@@ -747,8 +747,9 @@ TEST_F(Lettering, ACharacterNoFontHasIsNamed) {
         const char* message;
     };
     const Case cases[] = {
-        {"private use", "cake \xEE\x80\x80", "no installed font has the character U+E000"},
-        {"unassigned", "\xCD\xB8 and more", "no installed font has the character U+0378"},
+        {"private use", "cake \xEE\x80\x80", "U+E000 is not a character (private use)"},
+        {"unassigned", "\xCD\xB8 and more", "U+0378 is not a character (unassigned)"},
+        {"a character no font of the chain has", "party \xF0\x9F\xA5\xB3", "no font here draws \xF0\x9F\xA5\xB3 (U+1F973)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

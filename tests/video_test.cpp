@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"  // the strip pictures' layout
+#include "scene/scene.h"    // the strip clock the length rules follow
 #include "tests/offscreen_gl.h"  // Mesa's leak suppressions for the sanitizer builds
 
 namespace {
@@ -166,14 +168,83 @@ TEST(VideoLength, NaturalLengthAtLeastOnePhotoCycleOrExactlyTheSecondsGiven) {
         {"the song's end", 0.0, 60 * kRate, 60 * kRate},
         {"an end between frames of a second", 0.0, 45 * kRate + 17, 45 * kRate + 17},
         {"a short song plays on to one photo cycle", 0.0, 20 * kRate, 33 * kRate},
-        {"no end found: the longest natural length", 0.0, -1, 600 * kRate},
-        {"an end beyond the longest natural length", 0.0, 900 * kRate, 600 * kRate},
+        {"no end found: the longest natural length", 0.0, -1, 180 * kRate},
+        {"an end beyond the longest natural length", 0.0, 900 * kRate, 180 * kRate},
         {"seconds given override the end", 4.0, 60 * kRate, 4 * kRate},
         {"seconds given may be shorter than a cycle", 2.5, -1, 2 * kRate + kRate / 2},
         {"a tiny length is one frame", 0.00001, -1, 1},
         {"an hour", 3600.0, -1, 3600 * kRate},
     };
     for (const Case& c : cases) EXPECT_EQ(VideoSoundFrames(c.seconds, c.songEndFrame), c.frames) << c.name;
+}
+
+TEST(VideoLength, NaturalLengthShowsEveryLineOnceAtMostThreeMinutes) {
+    struct Case {
+        const char* name;
+        double seconds;
+        int64_t songEndFrame;
+        int64_t linesShownMs;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"the lines end after the song", 0.0, 60 * kRate, 77000, 77 * kRate},
+        {"the song ends after the lines", 0.0, 90 * kRate, 77000, 90 * kRate},
+        {"lines shown early: at least one photo cycle", 0.0, 20 * kRate, 10000, 33 * kRate},
+        {"lines beyond three minutes: three minutes", 0.0, 60 * kRate, 200000, 180 * kRate},
+        {"seconds given: the lines do not count", 5.0, 60 * kRate, 77000, 5 * kRate},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoSoundFrames(c.seconds, c.songEndFrame, c.linesShownMs), c.frames) << c.name;
+}
+
+// A strip picture (kStripWidth x kStripHeight RGBA) with coverage in columns
+// from..to of rows 20..40 (a "line"); shape changes the coverage's pattern.
+static std::vector<uint8_t> StripWithLettering(int from, int to, int shape) {
+    std::vector<uint8_t> pixels(size_t(kStripWidth) * kStripHeight * 4, 0);
+    for (int row = 20; row <= 40; row++)
+        for (int column = from; column <= to; column++)
+            pixels[(size_t(row) * kStripWidth + size_t(column)) * 4 + 3] = uint8_t(1 + (column - from + row * shape) % 255);
+    return pixels;
+}
+
+TEST(VideoLength, EveryLineIsShownOnceByItsEndAtTheMiddleOfTheScreen) {
+    // The strip clock these rules assume is the scene's: 3 ms a pixel, 3000 ms
+    // of lead, the strips starting again past position 43650.
+    EXPECT_EQ(StripPosition(3), 1.0);
+    EXPECT_EQ(StripOriginFor(0), 3000u);
+    EXPECT_FALSE(StripCycleEnds(43650.0));
+    EXPECT_TRUE(StripCycleEnds(43650.5));
+    EXPECT_EQ(StripBaseOffset(6), 21250);
+    const std::vector<uint8_t> shortLine = StripWithLettering(60, 999, 1);   // ends at column 999
+    const std::vector<uint8_t> otherLine = StripWithLettering(60, 999, 2);   // as long, other letters
+    const std::vector<uint8_t> moved = StripWithLettering(160, 1099, 1);     // shortLine further right
+    const std::vector<uint8_t> sixthLine = StripWithLettering(60, 999, 4);
+    const std::vector<uint8_t> longLine = StripWithLettering(60, 4938, 3);  // the last strip's room
+    struct Case {
+        const char* name;
+        std::vector<const uint8_t*> strips;  // slots 1..10, null: no lettering
+        int64_t shownMs;
+    };
+    // Slot s's end at column c reaches the middle at position base(s) + c - 400,
+    // which is 3000 + 3 * position ms into the video, and then the 2 s fade.
+    const Case cases[] = {
+        {"no lettering at all", {}, 0},
+        {"one line in slot 1", {shortLine.data()}, 3000 + 3 * (0 + 999 - 400) + 2000},
+        {"line 6 is the last one to come",
+         {shortLine.data(), otherLine.data(), nullptr, nullptr, nullptr, sixthLine.data()},
+         3000 + 3 * (21250 + 999 - 400) + 2000},
+        {"a line repeated in a later slot needs no showing there",
+         {shortLine.data(), otherLine.data(), moved.data()},
+         3000 + 3 * (4750 + 999 - 400) + 2000},
+        {"the last strip's end comes only when the strips start again",
+         {shortLine.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, longLine.data()},
+         3000 + 3 * 43650 + 2000},
+    };
+    for (const Case& c : cases) {
+        const uint8_t* strips[10] = {};
+        for (size_t i = 0; i < c.strips.size(); i++) strips[i] = c.strips[i];
+        EXPECT_EQ(VideoLinesShownMs(strips), c.shownMs) << c.name;
+    }
 }
 
 TEST(VideoLength, PicturesCoverTheSoundAtEachRate) {

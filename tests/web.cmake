@@ -66,6 +66,18 @@ if(TEST web_build)
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
 
+# The maker with the media people bring (tests/web/maker_media_test.js):
+# HEIC photos (upright, 12 megapixels, damaged), transparent pictures, lines
+# with characters no font draws, in two font setups (about a minute). Needs
+# heif-enc, exiftool and Python's fontTools (scripts/install-deps web).
+find_program(HEIF_ENC_PROGRAM heif-enc)
+if(TEST web_build AND HEIF_ENC_PROGRAM)
+  add_test(NAME maker_media COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/maker_media_test.js
+           ${CMAKE_BINARY_DIR}/web/maker.html)
+  set_tests_properties(maker_media PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+endif()
+
 # "Save video" in the maker in headless Chromium (tests/web/video_test.js):
 # web_build also makes the web video's script (webvideo/: WebAssembly with
 # mediabunny) inside web/maker.html; one photo, a 6-second MP4 that ffprobe,

@@ -88,7 +88,7 @@ void AddVideoOptions(CLI::App* app, VideoRequest* request) {
            [request](const std::string& text) {
                request->secondsGiven = ParseVideoSeconds(text.c_str(), &request->seconds);
            },
-           "the length (default: the tune once through, at least 33 s)")
+           "the length (default: the tune once through, every photo and line once, at most 180 s)")
         ->type_name("S")
         ->check(VideoCheck(ValidSeconds, kSecondsNeeds));
     app->add_option_function<std::string>(

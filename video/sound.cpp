@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "assets/assets.h"            // the strip pictures: the natural length shows every line
 #include "greeting/greeting_data.h"  // the tune's file name, ReadFileLimited
 #include "mixer/mixer.h"             // CloseOutput
 #include "module/song.h"
 #include "music/music.h"  // LoadSong, FreeSong
+#include "offscreen/offscreen.h"  // RegisterDataFolder: the strips as the scene gets them
 #include "songrender/songrender.h"
 #include "stream/stream.h"  // the memory stream LoadSong reads the tune through
 #include "video/video_steps.h"
@@ -32,6 +34,16 @@ static bool WriteSound(void* context, const int16_t* frames, int64_t frameCount)
     sound->failed = std::fwrite(frames, 4, size_t(frameCount), sound->file) != size_t(frameCount);
     sound->written += frameCount;
     return !sound->failed;
+}
+
+// When every line of the folder's lettering has been shown (VideoLinesShownMs);
+// 0 when the strips cannot be read (the frames then say why).
+static int64_t LinesShownMs(const std::string& folder) {
+    std::string ignored;
+    if (!RegisterDataFolder(folder, &ignored) || !DecodeStrips()) return 0;
+    const uint8_t* strips[kStripCount];
+    for (int slot = 0; slot < kStripCount; slot++) strips[slot] = StripPixels(slot + 1);
+    return VideoLinesShownMs(strips);
 }
 
 static bool KeepRendering(void*, int64_t, int64_t) {
@@ -68,9 +80,10 @@ bool RenderSound(const VideoRequest& request, const std::string& wavPath, VideoS
     WavHeader(header, kVideoSoundRate, 0);
     SoundFile sound = {file, 0, std::fwrite(header, 1, sizeof header, file) != sizeof header};
     if (!sound.failed) {
-        // The natural length: at least one photo cycle (the song plays on).
+        // The natural length: at least one photo cycle and every line shown
+        // once (the song plays on), at most the longest natural length.
         const int64_t fixed = request.seconds > 0.0 ? VideoSoundFrames(request.seconds, -1) : 0;
-        const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
+        const int64_t shortest = fixed > 0 ? 0 : VideoSoundFrames(0.0, 0, LinesShownMs(request.dataFolder));
         RenderSong(SongSpan{0, fixed, shortest}, SongOutput{&sound, WriteSound, KeepRendering});
     }
     const int64_t written = sound.written;

@@ -34,7 +34,7 @@ enum : int32_t {
     kVideoMinFps = 1,
     kVideoMaxFps = 120,
     kVideoShortestNaturalMs = 33000,  // one photo cycle
-    kVideoLongestNaturalMs = 600000,  // a song with no end found stops here
+    kVideoLongestNaturalMs = 180000,  // the natural length never runs longer (a song with no end found stops here)
     kVideoLongestMs = 3600000,        // --seconds above this is refused
     kVideoFadeMs = 2000,
 };
@@ -74,9 +74,19 @@ bool CheckVideoRequest(const VideoRequest& request, std::string* error);
 // The length, picture and fade rules below (video_timing.cpp) have no input
 // or output: the page's video (webvideo/) compiles them too.
 // The sound's length in frames at kVideoSoundRate: exactly seconds when given
-// (> 0), else the song's end frame (-1: none found, the longest natural
-// length), at least kVideoShortestNaturalMs.
-int64_t VideoSoundFrames(double seconds, int64_t songEndFrame);
+// (> 0), else the natural length: the song's end frame (-1: none found, the
+// longest natural length), at least kVideoShortestNaturalMs (every photo once)
+// and linesShownMs (every line once, VideoLinesShownMs; 0 when not known),
+// at most kVideoLongestNaturalMs.
+int64_t VideoSoundFrames(double seconds, int64_t songEndFrame, int64_t linesShownMs = 0);
+// The video time (ms) by which every line of the lettering has been shown:
+// the end of each strip's lettering (its last column with coverage) has
+// scrolled to the middle of the screen, or the strips have started again,
+// and then the fade has run. A strip whose lettering is the same as an
+// earlier strip's (a line repeated) needs no showing of its own. strips: the
+// ten strip pictures in slot order (assets' StripPixels(1..10), kStripWidth x
+// kStripHeight RGBA, coverage in alpha); a null one has no lettering.
+int64_t VideoLinesShownMs(const uint8_t* const strips[10]);
 // The pictures that cover soundFrames at fps (the last one may run past the
 // sound's end by less than one picture).
 int64_t VideoFrameCount(int64_t soundFrames, int fps);

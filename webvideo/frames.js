@@ -37,13 +37,22 @@ export async function openGreetingProgram(entries, seconds) {
   const soundFrames = module._WebVideoPlan(seconds);
   if (!soundFrames) throw failure();
   const frameCount = module._WebVideoFrameCount();
+  const gl = canvas.getContext('webgl');  // the program's own context
+  const rgba = new Uint8Array(kVideoWidth * kVideoHeight * 4);
   return {
     canvas,
     soundFrames,
     frameCount,
+    title: module.UTF8ToString(module._WebVideoTitle()),
     noEndFound: module._WebVideoNoEndFound() !== 0,
     drawFrame(n) {
       module._WebVideoDrawFrame(n);
+    },
+    // The picture drawn last as RGBA rows, the bottom row first (WebGL's
+    // order); the array is reused by the next call.
+    readPicture() {
+      gl.readPixels(0, 0, kVideoWidth, kVideoHeight, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      return rgba;
     },
     // The next count frames of sound as interleaved stereo floats (a copy).
     nextSound(count) {

@@ -5,8 +5,10 @@
 //
 // Use: const blob = await makeVideo({entries, seconds, onProgress, signal});
 //   entries     the greeting's resources, [{id, bytes}] (the data block's)
-//   seconds     the length; 0 or missing: the tune once through, at least one
-//               33-second photo cycle (as greeting-video)
+//   seconds     the length in whole seconds (1 to kLongestSeconds); 0 or
+//               missing: the natural length (video.h's rule, as greeting-video:
+//               once through the tune, every photo and every line shown once,
+//               at most 3 minutes)
 //   onProgress  called with {done, total, secondsLeft} (pictures; null
 //               seconds while unknown)
 //   signal      an AbortSignal: aborting stops within a picture, and the
@@ -18,14 +20,31 @@ import { openMp4, videoSupportProblem } from './encoder.js';
 
 export { videoSupportProblem };
 
-// The longest video the native tool makes, in seconds.
-export const kLongestSeconds = 3600;
+// The longest video a page makes, in seconds (ten minutes: about 130 MB).
+export const kLongestSeconds = 600;
+
+// What this module says, in one place (the maker's translations take them over).
+export const kWords = {
+  badLength: (text) => `"${text}" is not a video length: give whole seconds from 1 to ${kLongestSeconds}, or nothing for the natural length.`,
+  cancelled: 'The video was cancelled.',
+};
+
+// Whether seconds is a length a page makes: 0 (the natural length) or whole seconds up to kLongestSeconds.
+export function goodLength(seconds) {
+  return Number.isInteger(seconds) && seconds >= 0 && seconds <= kLongestSeconds;
+}
+
+// The comment of the video's metadata: the version of the page that made it, "wobix 1.2.0".
+function pageVersion() {
+  const meta = typeof document !== 'undefined' && document.querySelector('meta[name="generator"]');
+  return meta ? meta.content : '';
+}
 // The sound goes to the encoder this far ahead of the pictures, in pieces.
 const kSoundLeadFrames = kSoundRate;
 const kSoundPieceFrames = kSoundRate / 2;
 
 function aborted() {
-  const error = new Error('The video was cancelled.');
+  const error = new Error(kWords.cancelled);
   error.name = 'AbortError';
   return error;
 }
@@ -41,9 +60,7 @@ function yieldToPage() {
 }
 
 export async function makeVideo({ entries, seconds = 0, onProgress = null, signal = null } = {}) {
-  if (!(seconds >= 0 && seconds <= kLongestSeconds)) {
-    throw new Error('The video length must be a number of seconds above 0 and at most ' + kLongestSeconds + '.');
-  }
+  if (!goodLength(seconds)) throw new Error(kWords.badLength(seconds));
   if (signal && signal.aborted) throw aborted();
   const problem = await videoSupportProblem();
   if (problem) throw new Error(problem);
@@ -52,7 +69,7 @@ export async function makeVideo({ entries, seconds = 0, onProgress = null, signa
   const stop = () => { if (file) file.cancel(); };
   if (signal) signal.addEventListener('abort', stop);
   try {
-    file = await openMp4(program.canvas);
+    file = await openMp4({ title: program.title, comment: pageVersion() });
     const started = performance.now();
     let soundSent = 0;
     program.drawFrame(0);
@@ -60,7 +77,7 @@ export async function makeVideo({ entries, seconds = 0, onProgress = null, signa
       if (signal && signal.aborted) throw aborted();
       // The encoder takes the canvas as it is when the picture is added; the
       // next picture is drawn while this one is encoded.
-      const added = file.addPicture(n);
+      const added = file.addPicture(n, program.readPicture());
       if (n + 1 < program.frameCount) program.drawFrame(n + 1);
       await added;
       const soundWanted = Math.min(program.soundFrames, Math.ceil((n + 1) * kSoundRate / kVideoFps) + kSoundLeadFrames);
@@ -84,6 +101,18 @@ export async function makeVideo({ entries, seconds = 0, onProgress = null, signa
     throw error;
   } finally {
     if (signal) signal.removeEventListener('abort', stop);
+    program.close();
+  }
+}
+
+// The length a video of the greeting gets for seconds (0: the natural
+// length), without making it: {seconds, pictures, title}.
+export async function planVideo(entries, seconds = 0) {
+  if (!goodLength(seconds)) throw new Error(kWords.badLength(seconds));
+  const program = await openGreetingProgram(entries, seconds);
+  try {
+    return { seconds: program.soundFrames / kSoundRate, pictures: program.frameCount, title: program.title };
+  } finally {
     program.close();
   }
 }

@@ -12,20 +12,31 @@
 // The elements are the page's own (labelled there); the progress element's
 // value goes from 0 to 1, status tells the time left, problem gets the
 // sentence (role="alert"). The rest of the page stays usable meanwhile.
-import { downloadVideo, kLongestSeconds, makeVideo } from './make_video.js';
+import { downloadVideo, goodLength, kWords as kMakeWords, makeVideo } from './make_video.js';
+
+// What the controls say, in one place (the maker's translations take them over).
+export const kWords = {
+  badLength: kMakeWords.badLength,
+  making: 'Making the video\u2026',
+  progress: (percent, left) => `${percent} %, ${left} left`,
+  saved: (name, megabytes) => `Saved ${name} (${megabytes} MB).`,
+  cancelled: 'Cancelled; no video was saved.',
+};
 
 function timeText(seconds) {
   const whole = Math.max(0, Math.round(seconds));
   return Math.floor(whole / 60) + ':' + String(whole % 60).padStart(2, '0');
 }
 
-// The length the field asks for: 0 (empty: the tune once through), seconds,
-// or null when it is not a length.
+// The length the field asks for: 0 (empty: the natural length), whole
+// seconds from 1 to 600 written as digits, or null when it is not a length
+// ("1e3", "2.5", "0", "601", "abc", "-4").
 export function lengthFrom(text) {
   const trimmed = String(text).trim();
   if (trimmed === '') return 0;
+  if (!/^[0-9]+$/.test(trimmed)) return null;
   const seconds = Number(trimmed);
-  return seconds > 0 && seconds <= kLongestSeconds ? seconds : null;
+  return seconds >= 1 && goodLength(seconds) ? seconds : null;
 }
 
 export function attachVideoControls({
@@ -37,7 +48,7 @@ export function attachVideoControls({
     problem.textContent = '';
     const seconds = lengthFrom(lengthInput.value);
     if (seconds === null) {
-      problem.textContent = 'The video length must be a number of seconds above 0 and at most ' + kLongestSeconds + '.';
+      problem.textContent = kWords.badLength(String(lengthInput.value).trim());
       return;
     }
     controller = new AbortController();
@@ -45,22 +56,22 @@ export function attachVideoControls({
     cancelButton.hidden = false;
     progress.hidden = false;
     progress.value = 0;
-    status.textContent = 'Making the video\u2026';
+    status.textContent = kWords.making;
     if (onWork) onWork(true);
     try {
       const blob = await makeVideo({
         entries: await entries(), seconds, signal: controller.signal,
         onProgress({ done, total, secondsLeft }) {
           progress.value = done / total;
-          status.textContent = Math.floor(done * 100 / total) + ' %, ' + timeText(secondsLeft) + ' left';
+          status.textContent = kWords.progress(Math.floor(done * 100 / total), timeText(secondsLeft));
         },
       });
       const name = fileName();
       downloadVideo(blob, name);
-      status.textContent = 'Saved ' + name + ' (' + (blob.size / 1e6).toFixed(1) + ' MB).';
+      status.textContent = kWords.saved(name, (blob.size / 1e6).toFixed(1));
     } catch (error) {
       if (error.name === 'AbortError') {
-        status.textContent = 'Cancelled; no video was saved.';
+        status.textContent = kWords.cancelled;
       } else {
         problem.textContent = error.message;
         status.textContent = '';

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include "assets/assets.h"
+#include "assets/assets.h"  // the strip pictures: the natural length shows every line
+#include "greeting/greeting_data.h"  // the title rule and the default title
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "music/music.h"  // LoadSong, FreeSong
@@ -148,7 +150,9 @@ double WebVideoPlan(double seconds) {
         }
     }
     if (!StartTune()) return 0;
-    const int64_t planned = VideoSoundFrames(seconds, end);
+    const uint8_t* strips[kStripCount];
+    for (int slot = 0; slot < kStripCount; slot++) strips[slot] = web.prepared ? StripPixels(slot + 1) : nullptr;
+    const int64_t planned = VideoSoundFrames(seconds, end, seconds > 0.0 ? 0 : VideoLinesShownMs(strips));
     web.plannedFrames = planned;
     web.blockOffset = 0;
     StartFrameClocks(&web.clocks, VideoFrameMilliseconds(0, kVideoFps));
@@ -197,5 +201,15 @@ const float* WebVideoNextSound(int32_t count) {
 
 const char* WebVideoFailure() {
     return web.failure;
+}
+
+const char* WebVideoTitle() {
+    static std::string title;
+    uint32_t size = 0;
+    const uint8_t* bytes = FindRawData(kResourceTitle, &size);
+    std::string error;
+    title = bytes && size <= kTitleMaxBytes ? std::string(reinterpret_cast<const char*>(bytes), size) : "";
+    if (title.empty() || !CheckTitle(title, &error)) title = kDefaultTitle;
+    return title.c_str();
 }
 }

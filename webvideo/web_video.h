@@ -9,7 +9,7 @@
 //     (pictures, lettering, tune: the ids of the data folder), filled by the
 //     page -> WebVideoPrepare() (the WebGL context on Module.videoCanvas, the
 //     scene's pictures and textures) -> WebVideoPlan(seconds) (the length:
-//     seconds, or 0 for the tune once through, at least one photo cycle) ->
+//     seconds, or 0 for the natural length) -> WebVideoTitle() ->
 //     any number of WebVideoDrawFrame(n) (any order) and WebVideoNextSound(count)
 //     (the sound in order); WebVideoFailure() names the problem after a failed call.
 // Picture n is drawn at n * 1000 / 30 ms on all three scene clocks, the first
@@ -30,7 +30,8 @@ uint8_t* WebVideoResourceBuffer(int32_t id, int32_t size);
 // the resources. 1, or 0 with WebVideoFailure set.
 int32_t WebVideoPrepare();
 // Loads the tune (resource 102) and fixes the length: seconds when above 0,
-// else the song's natural end (at least 33 s, at most 10 minutes). Returns the
+// else the natural length (video.h's VideoSoundFrames: once through the
+// song, every photo and every line shown once, at most 3 minutes). Returns the
 // number of sound frames at 48000 Hz, or 0 with WebVideoFailure set.
 double WebVideoPlan(double seconds);
 // The pictures that cover the planned sound at 30 per second.
@@ -47,4 +48,7 @@ void WebVideoDrawFrame(int32_t n);
 const float* WebVideoNextSound(int32_t count);
 // Why the last failed call failed, in one sentence ("" before any failure).
 const char* WebVideoFailure();
+// The video's title, as greeting-video gives it: the greeting's title
+// resource when it keeps the title rule, else the demo's default title.
+const char* WebVideoTitle();
 }

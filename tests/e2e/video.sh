@@ -4,7 +4,8 @@
 # front; pictures at known moments against the frame renderer's frames for
 # the same scene times; the sound against `wobix-xm render` of the tune at
 # 48000 Hz, aligned from the first picture; the fade at the end; the default
-# length (the tune once through, at 1 fps to stay cheap); make-greeting's
+# length (the tune once through and every line shown, at 1 fps to stay
+# cheap); make-greeting's
 # --video from a user's photo; and the bad input that must leave nothing.
 #   video.sh GREETING_VIDEO FRAME_RENDERER WOBIX_XM MAKE_GREETING SOURCE_DIR
 set -euo pipefail
@@ -200,7 +201,7 @@ picture = decoded_frame(smooth, 30)  # 500 ms, halfway through a one-second vide
 difference = np.abs(picture - rendered_frame(500) * 0.5).mean()
 check("--fps 60: picture 30 is the scene at 500 ms at half brightness", difference < 3.0, "%.2f" % difference)
 
-# ---- the default length: the tune once through, at 1 fps to stay cheap -----------------
+# ---- the default length: the tune once through, every line shown, at 1 fps to stay cheap
 natural_wav = os.path.join(work, "natural.wav")
 subprocess.run([player, "render", os.path.join(data, "102.xm"), "--rate", "48000", "-o", natural_wav], check=True,
                capture_output=True)
@@ -208,8 +209,22 @@ natural = (os.path.getsize(natural_wav) - 44) / 4 / 48000
 whole = os.path.join(work, "whole.mp4")
 make(whole, "--fps", "1")
 duration = float(probe(whole)["format"]["duration"])
-check("default length is the tune's natural length (%.2f s)" % natural, abs(duration - max(natural, 33.0)) < 1.0,
-      duration)
+# Every line shown once: each strip's lettering (its last column with
+# coverage) scrolled to the middle of the screen, or the strips starting
+# again (position 43650), then the 2-second fade; strip s starts 3 s in at
+# its base offset and moves a pixel per 3 ms. The built-in lines all differ.
+bases = [0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450]
+lines = 0.0
+for slot, strip in enumerate([135, 126, 127, 128, 129, 130, 131, 132, 133, 134]):
+    with open(os.path.join(data, "%d.tga" % strip), "rb") as f:
+        raw = f.read()
+    payload = 18 + (768 if strip == 131 else 0)
+    grey = np.frombuffer(raw[payload:payload + 5000 * 60], np.uint8).reshape(60, 5000)[:, :4999]
+    last = int(np.nonzero(grey.max(axis=0))[0].max())
+    lines = max(lines, 3 + min(bases[slot] + last - 400, 43650) * 3 / 1000 + 2)
+expected = min(180.0, max(natural, 33.0, lines))
+check("default length: the tune once through (%.2f s), every line shown (%.2f s), at most 3 minutes" % (natural, lines),
+      abs(duration - expected) < 1.0, duration)
 
 # ---- make-greeting --photo me.jpg --video hello.mp4 ------------------------------------
 greeting = os.path.join(work, "greeting")

@@ -4,12 +4,15 @@
 // "Save video" button found by their names. In the maker one photo is picked
 // first and the greeting page saved too: its data is what the video must show.
 // The downloaded MP4 is checked with ffprobe and ffmpeg: H.264 Main or
-// Constrained Baseline 800 x 600 at 30 fps, AAC-LC 48 kHz stereo, the index
-// before the data; its pictures against the native frame renderer's at the
+// Constrained Baseline 800 x 600 at 30 fps in TV range (yuv420p, color_range
+// tv, as the native video), AAC-LC 48 kHz stereo, the index before the data,
+// the greeting's title and the version in its metadata; its pictures against the native frame renderer's at the
 // same scene times; its sound against `wobix-xm render --rate 48000` of the
-// tune with the same fade; picture and sound starting together. Cancel
-// leaves no download; a browser without WebCodecs gets its sentence; the page
-// makes no network request.
+// tune with the same fade; picture and sound starting together. The natural
+// length shows every line and every photo once and runs once through the
+// tune, at most 3 minutes. Cancel leaves no download; a browser without
+// WebCodecs gets its sentence, and so does a length that is not whole
+// seconds from 1 to 600; the page makes no network request.
 //
 //   node tests/web/video_test.js PAGE FRAME_RENDERER WOBIX_XM DATA_DIR
 //
@@ -222,6 +225,47 @@ async function writeDataFolder(pageFile, dir) {
   return dir;
 }
 
+// The title a video of the greeting in dir gets: its title file, else the demo's default title.
+function greetingTitle(dir) {
+  const file = path.join(dir, '140.txt');
+  return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : 'Happy Birthday 2 Zelmor and Gulve!';
+}
+
+// The greeting of data folder dir as the page's entries, with replaced
+// resources: {id: bytes}.
+function folderEntries(dir, replaced = {}) {
+  return fs.readdirSync(dir).filter((name) => /^\d+\./.test(name)).map((name) => {
+    const id = parseInt(name, 10);
+    const bytes = replaced[id] || fs.readFileSync(path.join(dir, name));
+    return { id, base64: Buffer.from(bytes).toString('base64') };
+  });
+}
+
+// Strip slot s's file (1..10; ids 135, 126, ... 134) and where its grey bytes start.
+const kStripIds = [135, 126, 127, 128, 129, 130, 131, 132, 133, 134];
+function stripFile(slot) {
+  const id = kStripIds[slot - 1];
+  return { id, bytes: fs.readFileSync(path.join(dataDir, `${id}.tga`)), payload: 18 + (id === 131 ? 768 : 0) };
+}
+
+// The strip of a slot with no lettering.
+function blankStrip(slot) {
+  const { bytes, payload } = stripFile(slot);
+  const blank = Buffer.from(bytes);
+  blank.fill(0, payload);
+  return blank;
+}
+
+// The last column of a strip's lettering (the picture's columns 0..4998).
+function lastLetteredColumn(slot) {
+  const { bytes, payload } = stripFile(slot);
+  let last = -1;
+  for (let row = 0; row < 60; row++) {
+    for (let column = 0; column < 4999; column++) if (bytes[payload + row * 5000 + column] > 0 && column > last) last = column;
+  }
+  return last;
+}
+
 // Opens the page; the maker is waited for until its controls are wired.
 async function goToPage(page) {
   await page.goto(pageUrl);
@@ -291,7 +335,13 @@ test('Save video: a 6-second MP4 with H.264 and AAC, the index first, progress w
   assert.ok(['Main', 'Constrained Baseline'].includes(picture.profile), `H.264 Main or Constrained Baseline (${picture.profile})`);
   assert.equal(picture.width, kWidth);
   assert.equal(picture.height, kHeight);
-  assert.equal(picture.pix_fmt, 'yuv420p');
+  assert.equal(picture.pix_fmt, 'yuv420p', 'YUV 4:2:0 in TV range, not the full-range yuvj420p');
+  assert.equal(picture.color_range, 'tv');
+  // The BT.601 matrix, which greeting-video's ffmpeg conversion uses (and a
+  // decoder assumes for its untagged file): a canvas capture would say bt709.
+  assert.equal(picture.color_space, 'smpte170m');
+  assert.equal(probe.format.tags && probe.format.tags.title, greetingTitle(greetingData), 'the greeting\'s title');
+  assert.equal(probe.format.tags.comment, `wobix ${fs.readFileSync(path.join(__dirname, '../../VERSION'), 'utf8').trim()}`);
   assert.equal(picture.avg_frame_rate, '30/1');
   assert.equal(+picture.nb_frames, kSeconds * kFps);
   assert.equal(sound.codec_name, 'aac');
@@ -395,6 +445,43 @@ test('Cancel stops the work and leaves no file', async (t) => {
   await page.close();
 });
 
+test('the natural length: every line and every photo once, once through the tune, at most 3 minutes', async (t) => {
+  const page = await openPage(path.join(folder, 'natural'));
+  await goToPage(page);
+  const info = JSON.parse(childProcess.execFileSync(player, ['info', path.join(dataDir, '102.xm')], { encoding: 'utf8' }));
+  const tuneSeconds = info.durationSeconds;
+  // Where line k's end has scrolled to the middle of the screen (strip k
+  // starts at 3 s plus its base offset, one pixel per 3 ms), then the 2-second fade.
+  const kBase = [0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450];
+  const lineShown = (slot) => 3 + Math.min(kBase[slot - 1] + lastLetteredColumn(slot) - 400, 43650) * 3 / 1000 + 2;
+  const onlyLines = (count) => {
+    const replaced = {};
+    for (let slot = count + 1; slot <= 10; slot++) replaced[kStripIds[slot - 1]] = blankStrip(slot);
+    return replaced;
+  };
+  const rows = [
+    { name: 'the built-in greeting: ten lines, line 10 last', replaced: {},
+      check: (seconds) => Math.abs(seconds - Math.max(tuneSeconds, lineShown(10))) < 0.05 },
+    { name: 'one line: the tune once through (at least one photo cycle)', replaced: onlyLines(1),
+      check: (seconds) => Math.abs(seconds - Math.min(180, Math.max(33, tuneSeconds, lineShown(1)))) < 0.05 },
+    { name: 'six lines: until line 6 has been shown', replaced: onlyLines(6),
+      check: (seconds) => Math.abs(seconds - Math.max(tuneSeconds, lineShown(6))) < 0.05 && seconds > 66.75 },
+  ];
+  for (const row of rows) {
+    const planned = await page.evaluate(async (entries) => {
+      const decoded = entries.map(({ id, base64 }) => ({ id, bytes: Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)) }));
+      return WobixVideo.planVideo(decoded, 0);
+    }, folderEntries(dataDir, row.replaced));
+    t.diagnostic(`${row.name}: ${planned.seconds.toFixed(2)} s (the tune ${tuneSeconds.toFixed(2)} s)`);
+    assert.ok(row.check(planned.seconds), `${row.name}: ${planned.seconds} s`);
+    assert.ok(planned.seconds <= 180, `${row.name}: at most 3 minutes`);
+    assert.equal(planned.title, greetingTitle(dataDir), row.name);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.session.detach();
+  await page.close();
+});
+
 test('a browser without WebCodecs is told what it lacks; a bad length gets its sentence', async () => {
   const downloads = path.join(folder, 'unsupported');
   const page = await openPage(downloads);
@@ -405,10 +492,26 @@ test('a browser without WebCodecs is told what it lacks; a bad length gets its s
   await (await page.$('aria/Save video')).click();
   await page.waitForFunction(() => document.getElementById('video-problem').textContent !== '', kWait);
   assert.match(await page.$eval('#video-problem', (e) => e.textContent), /^This browser cannot make videos: .*VideoEncoder.*\.$/);
-  await setLength(page, -4);
-  await (await page.$('aria/Save video')).click();
-  await page.waitForFunction(() => /length/.test(document.getElementById('video-problem').textContent), kWait);
-  assert.match(await page.$eval('#video-problem', (e) => e.textContent), /^The video length must be .*\.$/);
+  // A length is whole seconds from 1 to 600 as digits; anything else is
+  // refused before any work, with the field's text named.
+  const refused = [
+    { name: 'a power of ten', text: '1e3' },
+    { name: 'a fraction', text: '2.5' },
+    { name: 'zero', text: '0' },
+    { name: 'one past ten minutes', text: '601' },
+    { name: 'not a number', text: 'abc' },
+    { name: 'below zero', text: '-4' },
+  ];
+  for (const row of refused) {
+    await page.$eval('#video-problem', (e) => { e.textContent = ''; });
+    await setLength(page, row.text);
+    await (await page.$('aria/Save video')).click();
+    await page.waitForFunction(() => document.getElementById('video-problem').textContent !== '', kWait);
+    assert.equal(await page.$eval('#video-problem', (e) => e.textContent),
+                 `"${row.text}" is not a video length: give whole seconds from 1 to 600, or nothing for the natural length.`,
+                 row.name);
+    assert.equal(await page.$eval('#video-status', (e) => e.textContent), '', `${row.name}: no work started`);
+  }
   assert.deepEqual(page.downloads, []);
   assert.deepEqual(page.errors, []);
   await page.session.detach();

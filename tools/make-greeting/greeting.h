@@ -96,7 +96,7 @@ struct Font;
 Font* LoadFont(const std::string& path, std::string* error);
 void FreeFont(Font* font);
 // Width in pixels of one line of lettering; false with a message naming the
-// first character no installed font has.
+// first character that is none (unassigned, private use) or no installed font has.
 bool MeasureLine(Font* font, const std::vector<uint32_t>& codePoints, double* width, std::string* error);
 // One glyph of a laid-out line: the character it stands for (index among the
 // line's code points), its pen position from the line's left end, and which

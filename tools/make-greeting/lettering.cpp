@@ -103,6 +103,27 @@ static std::string CodePointName(uint32_t codePoint) {
     return name;
 }
 
+// The character as UTF-8 (a valid code point: the line was decoded from UTF-8).
+static std::string Utf8Of(uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 // Opens a face of the chain from its file; false when it cannot be used.
 static bool OpenFace(Font* font, FontFace* face) {
     if (face->opened) return face->usable;
@@ -172,11 +193,19 @@ struct PlacedGlyph {
 
 // Gives each character its font: the first face that has it; marks and
 // invisible characters stay with the character before them. False with a
-// message naming the first character no face has.
+// message naming the first character that is none (unassigned, private use)
+// or that no face has.
 static bool ChooseFaces(Font* font, const std::vector<uint32_t>& text, std::vector<int>* faces, std::string* error) {
     faces->assign(text.size(), 0);
     for (size_t i = 0; i < text.size(); ++i) {
         const uint32_t c = text[i];
+        // Not a character at all: refused whatever a font maps it to (as the maker refuses it).
+        const hb_unicode_general_category_t category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+        if (category == HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED || category == HB_UNICODE_GENERAL_CATEGORY_PRIVATE_USE) {
+            *error = CodePointName(c) + " is not a character (" +
+                     (category == HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED ? "unassigned" : "private use") + ")";
+            return false;
+        }
         if (i > 0 && (IsDefaultIgnorable(c) || (IsMark(c) && FaceHas(font, (*faces)[i - 1], c)))) {
             (*faces)[i] = (*faces)[i - 1];
             continue;
@@ -186,7 +215,7 @@ static bool ChooseFaces(Font* font, const std::vector<uint32_t>& text, std::vect
             if (FaceHas(font, f, c)) chosen = f;
         if (chosen < 0 && IsDefaultIgnorable(c)) chosen = 0;
         if (chosen < 0) {
-            *error = "no installed font has the character " + CodePointName(c);
+            *error = "no font here draws " + Utf8Of(c) + " (" + CodePointName(c) + ")";
             return false;
         }
         (*faces)[i] = chosen;
