@@ -65,8 +65,11 @@ static bool Restart(wobix_player* handle, int64_t skipFrames) {
     const bool forever = handle->repeats < 0;
     const int32_t repeats = forever ? 0 : handle->repeats;
     const SongSpan span = {skipFrames, forever ? -1 : 0, 0};
-    return StartPull(handle->player, handle->song, handle->rate, LongestFrames(handle->rate), repeats,
-                     SongStart{-1, 0, 0}, span);
+    if (!StartPull(handle->player, handle->song, handle->rate, LongestFrames(handle->rate), repeats,
+                   SongStart{-1, 0, 0}, span))
+        return false;
+    PullSkip(handle->player);
+    return true;
 }
 
 static void Release(wobix_player* handle) {

@@ -197,6 +197,10 @@ int64_t PullFrames(Player* player, int16_t* pcm, float* floats, int64_t count);
 // most count; *frames points at them in the ring (valid until the next call).
 // 0 at the end.
 int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count);
+// Plays the span's skip now rather than at the first pull (a seek that
+// shows its place at once); the frames pulled so far after it (less than the
+// skip when the song ends before).
+int64_t PullSkip(Player* player);
 // The song frames handed out so far, the skipped ones included.
 int64_t PulledFrames(const Player* player);
 // The frames the span gives in all (the skip included) when known, -1 while
