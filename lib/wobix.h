@@ -54,7 +54,8 @@
    -------------------
    No audio device, no files, no threads of its own, no resampling after the
    mix (the rate is fixed at wobix_open), no other module formats. It
-   allocates at wobix_open and wobix_seek; rendering allocates nothing.
+   allocates at wobix_open, wobix_seek and wobix_set_repeat; rendering
+   allocates nothing.
 */
 #ifndef WOBIX_WOBIX_H
 #define WOBIX_WOBIX_H
@@ -149,9 +150,11 @@ void wobix_set_gain(wobix_player* player, double decibels);
    the nearest end, a non-finite value changes nothing). */
 void wobix_set_stereo(wobix_player* player, double percent);
 
-/* Mute, gain and stereo act on frames not yet mixed: the player mixes ahead
-   of what it hands out by at most one second. Set them before the first
-   render (or call wobix_seek after them) for exactly the tool's frames. */
+/* Mute, gain and stereo act on frames not yet mixed: the player mixes one
+   block (rate / 50 frames, rounded up to a multiple of 4) at a time, as it
+   hands them out, so a change is heard within that block. Set them before
+   the first render (or call wobix_seek after them) for exactly the tool's
+   frames. */
 
 #ifdef __cplusplus
 }

@@ -40,7 +40,7 @@ void ReleasePlayer(Player* player) {
 }
 
 Player* DefaultPlayer() {
-    static Player player = {DefaultMixer(), DefaultEngine(), DefaultSongWatch(), {}, 0, 0, false, 0, 0, 0, false};
+    static Player player = {DefaultMixer(), DefaultEngine(), DefaultSongWatch(), {}, 0, 0, false, 0, 0, 0};
     return &player;
 }
 

@@ -1,11 +1,14 @@
 // songrender: a Song played offline into the tools' outputs, as the demo plays
 // it: the song-end watcher, the search for a song's natural end, the render
 // of a Song into an output through the offline device, and the 44-byte WAV
-// header. wobix-xm (render, play, info) and the greeting video use it.
+// header. wobix-xm (render, play, info), the greeting video, the page's
+// video, the maker's tune check and the C API (lib/) use it.
 //
-// Call order for a render: load the Song (music/) -> the mixer's settings
-// (mute, gain, width) -> StartSongRender -> RenderSong -> FreeSong. For the
-// length alone: FindSongEnd (it stops the Song and puts its tick hook back).
+// Call order for a render: MakePlayer (or DefaultPlayer) ->
+// LoadSongFromMemory -> the mixer's and engine's settings (mute, gain,
+// width) -> StartPull -> RenderSong or PullFrames ... -> ReleaseLoadedSong.
+// For the length alone: FindSongEnd (it stops the Song and puts its hooks
+// back) or NaturalSeconds.
 // play watches a Song on the platform's audio device itself: WatchSongEnd,
 // then StartPlayback; SongEndFrame, StartFrame and RowAtFrame follow it.
 //
@@ -77,7 +80,6 @@ struct Player {
     int64_t skipFrames;
     int64_t fixedFrames;
     int64_t shortestFrames;
-    bool endless;  // no end: the render goes on until the caller stops
 };
 
 // A new player with its own mixer, engine and watcher on the offline device;
