@@ -67,7 +67,7 @@
 extern "C" {
 #endif
 
-/* The version, as `wobix-xm --version` prints it ("1.2.0"). */
+/* The version number, as `wobix-xm --version` shows it ("1.2.0"). */
 const char* wobix_version(void);
 
 /* One module loaded to play at one rate. Opaque. */
