@@ -110,9 +110,11 @@ int wobix_set_repeat(wobix_player* player, int32_t repeats);
 
 /* Moves to seconds from the song's start (0 or more): the frames that follow
    are those of `wobix-xm render --seek SECONDS` (the song is played from its
-   start unheard up to llround(seconds x rate) frames). Non-zero, the player
-   unchanged, for a negative or non-finite time; a time at or past the end
-   leaves the player at the end (rendering then gives 0 frames). */
+   start unheard up to llround(seconds x rate) frames, so a seek costs the
+   time of rendering up to there). Non-zero, the player unchanged, for a
+   negative or non-finite time, and for one beyond an hour (3600 s) while the
+   player repeats forever; a time at or past the end leaves the player at the
+   end (rendering then gives 0 frames). */
 int wobix_seek(wobix_player* player, double seconds);
 
 /* The frames handed out so far (seeks included), in seconds. -1 for null. */

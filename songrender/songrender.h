@@ -24,8 +24,8 @@
 // follows sounds as it would have; play's seek).
 //
 // A Player is one player as a value: its mixer (output, voices, ring, mix
-// caches), its engine (channels, mute), its song-end watcher, its memory
-// stream, the report of its last load and the Song it loaded. Every function
+// caches), its engine (channels, mute), its song-end watcher, the report of
+// its last load and the place of its pull render. Every function
 // takes the Player first; the same names without a Player work on
 // DefaultPlayer() (the default mixer, engine and watcher: the demo's one
 // player, which the tools and the video use too). LoadSongFromMemory is the
@@ -116,7 +116,7 @@ struct SongStart {
 // The song-end watcher -------------------------------------------------------------
 
 // Starts watching this Song (before StartPlayback); engineTick is the routine
-// the Song plays with (LoadSong's XmTick). maxFrames: give up looking for an
+// the Song plays with (EngineTick, as LoadSong stores it; the default engine). maxFrames: give up looking for an
 // end after that many frames (the end is then that frame). repeats: the end
 // is the one after that many returns to the start.
 void WatchSongEnd(Song* song, SongCallback engineTick, int64_t maxFrames, int32_t repeats, SongStart start);

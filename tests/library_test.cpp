@@ -211,6 +211,14 @@ TEST_F(Library, SeekGivesTheFramesOfRenderSeek) {
     for (double refused : {-1.0, double(NAN), double(INFINITY)})
         EXPECT_NE(wobix_seek(opened.player, refused), 0) << refused;
     EXPECT_DOUBLE_EQ(wobix_position(opened.player), 1.0);
+    // Forever: the way there is mixed, so more than an hour in is refused
+    // rather than mixed for minutes; past the natural end is fine.
+    ASSERT_EQ(wobix_set_repeat(opened.player, -1), 0);
+    EXPECT_NE(wobix_seek(opened.player, 1e9), 0);
+    EXPECT_DOUBLE_EQ(wobix_position(opened.player), 1.0);
+    EXPECT_EQ(wobix_seek(opened.player, 90.0), 0);
+    EXPECT_DOUBLE_EQ(wobix_position(opened.player), 90.0);
+    EXPECT_EQ(wobix_render_s16(opened.player, frame, 1), 1u);
 }
 
 TEST_F(Library, RepeatPlaysOnAsTheToolDoes) {
