@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine.h"  // XmTick
+#include "engine/engine.h"  // EngineTick, EngineReset
 #include "mixer/mixer.h"    // CloseOutput
 #include "music/music.h"    // LoadSong, FreeSong
 #include "stream/stream.h"
