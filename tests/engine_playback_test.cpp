@@ -15,11 +15,11 @@
 
 namespace {
 
-bool OfflineOpen(int32_t) {
+bool OfflineOpen(void*, int32_t) {
     return true;
 }
-void OfflinePlay(const int16_t*, uint32_t) {}
-void OfflineNothing() {}
+void OfflinePlay(void*, const int16_t*, uint32_t) {}
+void OfflineNothing(void*) {}
 // No position: no mixing thread; StartPlayback only primes the ring.
 const AudioDevice kOfflineDevice = {.open = OfflineOpen,
                                     .play = OfflinePlay,
@@ -27,7 +27,8 @@ const AudioDevice kOfflineDevice = {.open = OfflineOpen,
                                     .reset = OfflineNothing,
                                     .close = OfflineNothing,
                                     .raiseThreadPriority = nullptr,
-                                    .commit = nullptr};
+                                    .commit = nullptr,
+                                    .user = nullptr};
 
 // Two channels; channel 0 plays a looping square wave with panning xx (8xx) on row 0.
 std::vector<uint8_t> TinyModule(uint8_t panning) {
@@ -71,8 +72,7 @@ TEST_P(PlaybackSideTest, PanningPicksTheOutputSide) {
     Song* song = new Song{};
     ASSERT_TRUE(LoadXm(song, stream)) << LoadXmFailure();
     StreamClose(stream);
-    song->tickCallback = XmTick;
-    song->resetCallback = ResetChannels;
+    UseEngine(song, DefaultEngine());
     ASSERT_TRUE(StartPlayback(song));
 
     const int16_t* ring = RingBuffer();
