@@ -135,7 +135,10 @@ void wobix_close(wobix_player* player) {
 
 size_t wobix_render_s16(wobix_player* player, int16_t* frames, size_t count) {
     if (!player || !frames || count == 0) return 0;
-    return size_t(PullFrames(player->player, frames, nullptr, int64_t(std::min<size_t>(count, INT64_MAX / 4))));
+    // At most INT64_MAX / 4 frames a call (the frames' bytes fit an int64_t);
+    // a 32-bit size_t never comes near it.
+    const uint64_t asked = std::min<uint64_t>(uint64_t(count), uint64_t(INT64_MAX / 4));
+    return size_t(PullFrames(player->player, frames, nullptr, int64_t(asked)));
 }
 
 size_t wobix_render_f32(wobix_player* player, float* frames, size_t count) {
