@@ -1,10 +1,12 @@
-// The built-in pictures: the background, six birthday photos and the photo
-// mask, drawn with the painting helpers (painting.h) from this source alone.
+// The built-in pictures, which are the birthday occasion's: the background,
+// six birthday photos and the photo mask, drawn with the painting helpers
+// (painting.h) from this source alone.
 #include <algorithm>
-#include <cmath>  // sqrt, floor and fabs only: see greeting.h on determinism
+#include <cmath>  // sqrt, floor and fabs only: see occasions.h on determinism
 
-#include "tools/make-greeting/greeting.h"
-#include "tools/make-greeting/painting.h"
+#include "greeting/greeting_rules.h"  // the pictures' sizes
+#include "greeting/occasions/occasions.h"
+#include "greeting/occasions/painting.h"
 
 static const double kPi = 3.14159265358979311600;
 
