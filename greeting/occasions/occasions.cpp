@@ -3,6 +3,7 @@
 #include "greeting/occasions/occasions.h"
 
 #include <algorithm>
+#include <cctype>   // isalnum
 #include <cstdlib>  // malloc: the C surface's buffers
 #include <cstring>
 
@@ -78,7 +79,11 @@ const char* LanguageCode(int language) {
 }
 
 int FindLanguage(std::string_view code) {
-    if (code.size() < 2 || (code.size() > 2 && code[2] != '-' && code[2] != '_')) return -1;
+    // Two letters, or two letters, a hyphen or underscore and a region or
+    // script of two to four letters or digits ("pt-BR", "zh_CN", "zh-Hans").
+    if (code.size() != 2 && (code.size() < 5 || code.size() > 7 || (code[2] != '-' && code[2] != '_'))) return -1;
+    for (size_t i = 3; i < code.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(code[i]))) return -1;
     const std::string folded = Folded(code.substr(0, 2));
     for (int language = 0; language < kLanguageCount; ++language)
         if (folded == kLanguageCodes[language]) return language;
