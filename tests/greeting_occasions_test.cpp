@@ -44,7 +44,7 @@ struct RunResult {
 // Runs the built make-greeting as a user would, with the locale given by
 // environment (assignments such as "LANG=fr_FR.UTF-8"; the others unset).
 RunResult RunTool(const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
-              const fs::path& scratch) {
+                  const fs::path& scratch) {
     std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE";
     for (const std::string& assignment : environment) command += " '" + assignment + "'";
     command += std::string(" '") + WOBIX_BINARY_DIR + "/make-greeting'";
@@ -67,12 +67,14 @@ struct DataCopy {
         data = folder.path / "data";
         fs::create_directory(data);
         for (const auto& entry : fs::directory_iterator(fs::path(WOBIX_SOURCE_DIR) / "data"))
-            if (entry.path().filename() != "CMakeLists.txt") fs::copy_file(entry.path(), data / entry.path().filename());
+            if (entry.path().filename() != "CMakeLists.txt")
+                fs::copy_file(entry.path(), data / entry.path().filename());
     }
     // Every file of the folder with its bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() const {
         std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-        for (const auto& entry : fs::directory_iterator(data)) files.push_back({entry.path().filename(), Bytes(entry.path())});
+        for (const auto& entry : fs::directory_iterator(data))
+            files.push_back({entry.path().filename(), Bytes(entry.path())});
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -85,8 +87,9 @@ std::string Title(const DataCopy& copy) {
 TEST(Occasion, WritesTheOccasionsPartsInTheLanguageForTheName) {
     DataCopy copy;
     const std::vector<uint8_t> committedMask = Bytes(copy.data / "106.raw");
-    const RunResult run = RunTool({}, {"--occasion", "christmas", "--name", "Mia", "--language", "de", "--out",
-                                   copy.data.string()}, copy.folder.path);
+    const RunResult run =
+        RunTool({}, {"--occasion", "christmas", "--name", "Mia", "--language", "de", "--out", copy.data.string()},
+                copy.folder.path);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "make-greeting: " + copy.data.string() +
                               ": changed tune, background, photos, lines, title; kept photo mask\n");
@@ -135,18 +138,18 @@ TEST(Occasion, TheUsersOwnPartsStillReplaceTheOccasions) {
     ASSERT_NE(stbi_write_png(photo.c_str(), 64, 48, 3, rgb.data(), 64 * 3), 0);
     const fs::path lines = copy.folder.path / "lines.txt";
     test_files::WriteFile(lines, "Our own words\n");
-    const RunResult run =
-        RunTool({}, {"--occasion", "love", "--name", "Sam", "--title", "For you", "--photo", photo.string(), "--out",
-                 copy.data.string()},
-            copy.folder.path);
+    const RunResult run = RunTool({},
+                                  {"--occasion", "love", "--name", "Sam", "--title", "For you", "--photo",
+                                   photo.string(), "--out", copy.data.string()},
+                                  copy.folder.path);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(Title(copy), "For you");
     EXPECT_EQ(Bytes(copy.data / "107.tga"), TrueColourTga(OccasionBackground(kOccasionLove)));
     EXPECT_EQ(Bytes(copy.data / "102.xm"), OccasionTune(kOccasionLove));
     EXPECT_NE(Bytes(copy.data / "121.tga"), TrueColourTga(OccasionPhoto(kOccasionLove, 0)));
     const std::vector<uint8_t> loveStrip = Bytes(copy.data / "135.tga");
-    const RunResult own = RunTool({}, {"--occasion", "love", "--lines", lines.string(), "--out", copy.data.string()},
-                              copy.folder.path);
+    const RunResult own =
+        RunTool({}, {"--occasion", "love", "--lines", lines.string(), "--out", copy.data.string()}, copy.folder.path);
     ASSERT_EQ(own.exitCode, 0) << own.errors;
     EXPECT_NE(Bytes(copy.data / "135.tga"), loveStrip) << "the first strip letters the user's line";
     EXPECT_EQ(Title(copy), "I love you!") << "no name this time";
@@ -175,18 +178,28 @@ TEST(Occasion, BadValuesAreRefusedWithOneLineAndTheFolderUntouched) {
     const std::vector<Case> cases = {
         {"an unknown occasion", {"--occasion", "xmas"}, 2, "unknown occasion \"xmas\"; one of birthday, christmas"},
         {"an empty occasion", {"--occasion", ""}, 2, "unknown occasion \"\""},
-        {"an unknown language", {"--occasion", "love", "--language", "xx"}, 2, "unknown language \"xx\"; one of en, de"},
+        {"an unknown language",
+         {"--occasion", "love", "--language", "xx"},
+         2,
+         "unknown language \"xx\"; one of en, de"},
         {"a locale as a language", {"--occasion", "love", "--language", "de_DE.UTF-8"}, 2, "unknown language"},
-        {"a name too long", {"--occasion", "love", "--name", std::string(41, 'a')}, 2,
+        {"a name too long",
+         {"--occasion", "love", "--name", std::string(41, 'a')},
+         2,
          "--name: the name is 41 characters long; at most 40 fit the lettering"},
         {"an empty name", {"--occasion", "love", "--name", ""}, 2, "--name: the name is empty"},
         {"a name with a line break", {"--occasion", "love", "--name", "Mia\nTom"}, 2, "control character"},
         {"a name without an occasion", {"--name", "Mia"}, 2, "--name goes with --occasion"},
         {"a language without an occasion", {"--language", "de"}, 2, "--language goes with --occasion"},
-        {"an occasion with --from-page", {"--occasion", "love", "--from-page", "x.html"}, 2,
+        {"an occasion with --from-page",
+         {"--occasion", "love", "--from-page", "x.html"},
+         2,
          "--from-page takes only --out"},
-        {"a name too wide for the lettering", {"--occasion", "wedding", "--language", "de", "--name", std::string(40, 'W')},
-         1, "--name: the name is too wide for the lettering: the Wedding lines (de): line 1 (strip 1 of the scroll): it is"},
+        {"a name too wide for the lettering",
+         {"--occasion", "wedding", "--language", "de", "--name", std::string(40, 'W')},
+         1,
+         "--name: the name is too wide for the lettering: the Wedding lines (de): line 1 (strip 1 of the scroll): it "
+         "is"},
     };
     for (const Case& c : cases) {
         DataCopy copy;
@@ -211,8 +224,8 @@ TEST(Occasion, ListOccasionsNamesEachWithItsTune) {
     for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(run.output.substr(start, end - start));
     ASSERT_EQ(lines.size(), size_t(kOccasionCount)) << run.output;
-    const char* const tunes[kOccasionCount] = {"Happy Birthday", "Jingle Bells", "Auld Lang Syne", "Lohengrin",
-                                               "Brahms' Lullaby", "Ode to Joy", "Fur Elise", "Thank You"};
+    const char* const tunes[kOccasionCount] = {"Happy Birthday",  "Jingle Bells", "Auld Lang Syne", "Lohengrin",
+                                               "Brahms' Lullaby", "Ode to Joy",   "Fur Elise",      "Thank You"};
     for (int occasion = 0; occasion < kOccasionCount; ++occasion) {
         EXPECT_EQ(lines[size_t(occasion)].rfind(AboutOccasion(occasion).key, 0), 0u) << lines[size_t(occasion)];
         EXPECT_NE(lines[size_t(occasion)].find(tunes[occasion]), std::string::npos) << lines[size_t(occasion)];

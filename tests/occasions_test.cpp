@@ -149,7 +149,7 @@ TEST_F(OccasionTunes, EachPlaysFortyToAHundredAndTwentySecondsLoudWithoutClippin
 struct Melody {
     const char* name;
     int occasion;
-    std::vector<int> steps;   // one fewer than lengths
+    std::vector<int> steps;  // one fewer than lengths
     std::vector<int> lengths;
 };
 
@@ -184,18 +184,30 @@ std::vector<LeadNote> LeadNotes(const Song& song, size_t wanted) {
 
 TEST_F(OccasionTunes, EachLeadPlaysTheOpeningOfItsMelodyAsWritten) {
     const std::vector<Melody> melodies = {
-        {"Happy Birthday to You", kOccasionBirthday, {0, 2, -2, 5, -1, -4, 0, 2, -2, 7, -2},
+        {"Happy Birthday to You",
+         kOccasionBirthday,
+         {0, 2, -2, 5, -1, -4, 0, 2, -2, 7, -2},
          {3, 1, 4, 4, 4, 8, 3, 1, 4, 4, 4, 8}},
-        {"Jingle Bells, the chorus", kOccasionChristmas, {0, 0, 0, 0, 0, 0, 3, -7, 2, 2, 1},
+        {"Jingle Bells, the chorus",
+         kOccasionChristmas,
+         {0, 0, 0, 0, 0, 0, 3, -7, 2, 2, 1},
          {2, 2, 4, 2, 2, 4, 2, 2, 3, 1, 8, 2}},
-        {"Auld Lang Syne", kOccasionNewYear, {5, 0, 0, 4, -2, -2, 2, 2, -4, 0, 4, 3, 2},
+        {"Auld Lang Syne",
+         kOccasionNewYear,
+         {5, 0, 0, 4, -2, -2, 2, 2, -4, 0, 4, 3, 2},
          {2, 3, 1, 2, 2, 3, 1, 2, 2, 3, 1, 2, 2, 6}},
         {"the Bridal Chorus", kOccasionWedding, {5, 0, 0, -5, 7, -3, 1, -5}, {4, 3, 1, 8, 4, 3, 1, 8, 4}},
-        {"Brahms' Lullaby", kOccasionNewBaby, {0, 3, -3, 0, 3, -3, 3, 5, -1, -2, 0, -2},
+        {"Brahms' Lullaby",
+         kOccasionNewBaby,
+         {0, 3, -3, 0, 3, -3, 3, 5, -1, -2, 0, -2},
          {1, 1, 4, 1, 1, 4, 1, 1, 2, 3, 1, 2, 2}},
-        {"Ode to Joy", kOccasionCongratulations, {0, 1, 2, 0, -2, -1, -2, -2, 0, 2, 2, 0, -2, 0},
+        {"Ode to Joy",
+         kOccasionCongratulations,
+         {0, 1, 2, 0, -2, -1, -2, -2, 0, 2, 2, 0, -2, 0},
          {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1, 4}},
-        {"Fur Elise", kOccasionLove, {-1, 1, -1, 1, -5, 3, -2, -3, -9, 4, 5, 2, -7, 4, 3, 1},
+        {"Fur Elise",
+         kOccasionLove,
+         {-1, 1, -1, 1, -5, 3, -2, -3, -9, 4, 5, 2, -7, 4, 3, 1},
          {1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 3, 1, 1, 1, 3}},
         {"Thank You", kOccasionThankYou, {5, 4, -2, -2, -5, 2, 3, 5, -1, -2, -7}, {2, 2, 2, 2, 4, 4, 2, 2, 2, 2, 6, 2}},
     };
@@ -238,7 +250,8 @@ TEST(OccasionWords, TheTitleAndFirstLineGreetTheNameAndOnlyWithOne) {
             ASSERT_EQ(named.lines.size(), size_t(kStripCount));
             ASSERT_EQ(plain.lines.size(), size_t(kStripCount));
             EXPECT_NE(named.title.find(name), std::string::npos);
-            EXPECT_EQ(named.title, MakeOccasionWords(occasion, language, name).title) << "the spaces around it are dropped";
+            EXPECT_EQ(named.title, MakeOccasionWords(occasion, language, name).title)
+                << "the spaces around it are dropped";
             EXPECT_NE(named.lines[0].find(name), std::string::npos);
             EXPECT_NE(plain.title, named.title);
             std::string why;
@@ -262,10 +275,12 @@ TEST(OccasionWords, EveryLanguageHasItsOwnWords) {
     for (int occasion = 0; occasion < kOccasionCount; ++occasion)
         for (int a = 0; a < kLanguageCount; ++a)
             for (int b = a + 1; b < kLanguageCount; ++b) {
-                const OccasionWords first = MakeOccasionWords(occasion, a, ""), second = MakeOccasionWords(occasion, b, "");
+                const OccasionWords first = MakeOccasionWords(occasion, a, ""),
+                                    second = MakeOccasionWords(occasion, b, "");
                 for (size_t i = 1; i < first.lines.size(); ++i)
-                    EXPECT_NE(first.lines[i], second.lines[i]) << AboutOccasion(occasion).name << " line " << i + 1
-                                                               << " in " << LanguageCode(a) << " and " << LanguageCode(b);
+                    EXPECT_NE(first.lines[i], second.lines[i])
+                        << AboutOccasion(occasion).name << " line " << i + 1 << " in " << LanguageCode(a) << " and "
+                        << LanguageCode(b);
             }
 }
 
@@ -289,7 +304,8 @@ TEST(OccasionWords, NamesAreCheckedWithASentence) {
         {"two names", "Anna and Tom", true, ""},
         {"forty characters", std::string(40, 'x'), true, ""},
         {"forty characters in spaces", "  " + std::string(40, 'x') + "  ", true, ""},
-        {"forty Japanese characters", [] {
+        {"forty Japanese characters",
+         [] {
              std::string s;
              for (int i = 0; i < 40; ++i) s += "さ";
              return s;
@@ -319,12 +335,24 @@ TEST(OccasionNames, OccasionsAreFoundByNameOrKeyInAnyCase) {
         int occasion;
     };
     const std::vector<Case> cases = {
-        {"birthday", kOccasionBirthday},   {"Christmas", kOccasionChristmas},  {"CHRISTMAS", kOccasionChristmas},
-        {"new-year", kOccasionNewYear},    {"New Year", kOccasionNewYear},     {"newyear", kOccasionNewYear},
-        {"wedding", kOccasionWedding},     {"new-baby", kOccasionNewBaby},     {"New_Baby", kOccasionNewBaby},
-        {"Congratulations", kOccasionCongratulations}, {"LOVE", kOccasionLove}, {"thank-you", kOccasionThankYou},
-        {"Thank you", kOccasionThankYou},  {"thank_you", kOccasionThankYou},   {"xmas", -1},
-        {"", -1},                          {"-", -1},                          {"birthdays", -1},
+        {"birthday", kOccasionBirthday},
+        {"Christmas", kOccasionChristmas},
+        {"CHRISTMAS", kOccasionChristmas},
+        {"new-year", kOccasionNewYear},
+        {"New Year", kOccasionNewYear},
+        {"newyear", kOccasionNewYear},
+        {"wedding", kOccasionWedding},
+        {"new-baby", kOccasionNewBaby},
+        {"New_Baby", kOccasionNewBaby},
+        {"Congratulations", kOccasionCongratulations},
+        {"LOVE", kOccasionLove},
+        {"thank-you", kOccasionThankYou},
+        {"Thank you", kOccasionThankYou},
+        {"thank_you", kOccasionThankYou},
+        {"xmas", -1},
+        {"", -1},
+        {"-", -1},
+        {"birthdays", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(FindOccasion(c.word), c.occasion) << c.word;
     for (int occasion = 0; occasion < kOccasionCount; ++occasion) {

@@ -77,7 +77,7 @@ std::vector<int16_t> Hat() {
 }
 
 XmInstrument MakeInstrument(const char* name, std::vector<int16_t> points, bool loop, int8_t relativeNote,
-                                   uint8_t panning, uint8_t volume) {
+                            uint8_t panning, uint8_t volume) {
     XmInstrument instrument;
     instrument.name = name;
     XmSample sample;
@@ -95,7 +95,7 @@ XmInstrument MakeInstrument(const char* name, std::vector<int16_t> points, bool 
 
 // A volume envelope with a sustain point and the fadeout used after key-off.
 void SetEnvelope(XmInstrument& instrument, std::vector<std::pair<uint16_t, uint16_t>> points, int sustainPoint,
-                        uint16_t fadeout) {
+                 uint16_t fadeout) {
     instrument.volumeEnvelope.points = std::move(points);
     instrument.volumeEnvelope.flags = 1;
     if (sustainPoint >= 0) {
@@ -172,8 +172,8 @@ static std::vector<XmInstrument> ArrangedInstruments(const Arrangement& a) {
     XmInstrument bass = MakeInstrument("bass", Wave(128, {1, 0.5, 0.33, 0.2, 0.12, 0.08}, 116), true, 24, 128, 64);
     SetEnvelope(bass, {{0, 64}, {6, 52}, {30, 36}, {90, 20}}, -1, 1600);
     instruments.push_back(bass);
-    XmInstrument pad = MakeInstrument("pad", Wave(256, {1, 0.5, 0.33, 0.25, 0.2, 0.16, 0.14, 0.12}, 100), true, 36,
-                                      160, 64);
+    XmInstrument pad =
+        MakeInstrument("pad", Wave(256, {1, 0.5, 0.33, 0.25, 0.2, 0.16, 0.14, 0.12}, 100), true, 36, 160, 64);
     SetEnvelope(pad, {{0, 0}, {20, 40}, {60, 36}}, 2, 600);
     instruments.push_back(pad);
     if (a.groove != kGrooveNone) {
@@ -239,8 +239,10 @@ static void Accompany(Timeline& t, const Arrangement& a, const std::vector<TuneC
         }
         for (int r = row; r < end; ++r) {
             const int inBar = (r - startRow) % rowsPerBar;
-            if (r == row || inBar == 0) Play(t, r, 3, root - 12, kBass, 60);
-            else if (a.unitsPerBar % 4 == 0 && inBar == rowsPerBar / 2) Play(t, r, 3, root - 5, kBass, 48);
+            if (r == row || inBar == 0)
+                Play(t, r, 3, root - 12, kBass, 60);
+            else if (a.unitsPerBar % 4 == 0 && inBar == rowsPerBar / 2)
+                Play(t, r, 3, root - 5, kBass, 48);
         }
         Play(t, row, 4, root + 12 + Semitones(chord.kind, 1), kPad, 30);
         row = end;
@@ -258,8 +260,10 @@ static void DrumBar(Timeline& t, const Arrangement& a, int barRow, bool full, bo
             case kGrooveSleighBells: {
                 const bool sleigh = a.groove == kGrooveSleighBells;
                 if (!introBar) {
-                    if (beat % 2 == 0) Play(t, row, 5, XmNote("C-4"), kKick, beat == 0 ? 64 : 52);
-                    else Play(t, row, 5, XmNote("C-4"), kSnare, full ? 48 : 36);
+                    if (beat % 2 == 0)
+                        Play(t, row, 5, XmNote("C-4"), kKick, beat == 0 ? 64 : 52);
+                    else
+                        Play(t, row, 5, XmNote("C-4"), kSnare, full ? 48 : 36);
                 }
                 const int hat = sleigh ? XmNote("C-4") : XmNote("D-4");
                 if (introBar || full || sleigh) {
@@ -272,9 +276,12 @@ static void DrumBar(Timeline& t, const Arrangement& a, int barRow, bool full, bo
             }
             case kGrooveSoft:
                 if (introBar) break;
-                if (beat == 0) Play(t, row, 5, XmNote("C-4"), kKick, 50);
-                else if (beat == beats / 2 && beats % 2 == 0) Play(t, row, 5, XmNote("C-4"), kSnare, full ? 30 : 22);
-                else Play(t, row, 5, XmNote("D-4"), kHat, full ? 24 : 16);
+                if (beat == 0)
+                    Play(t, row, 5, XmNote("C-4"), kKick, 50);
+                else if (beat == beats / 2 && beats % 2 == 0)
+                    Play(t, row, 5, XmNote("C-4"), kSnare, full ? 30 : 22);
+                else
+                    Play(t, row, 5, XmNote("D-4"), kHat, full ? 24 : 16);
                 if (full && halfBeat > 0) Play(t, row + halfBeat, 5, XmNote("D-4"), kHat, 14);
                 break;
             case kGrooveTimpani:

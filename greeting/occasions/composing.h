@@ -58,12 +58,12 @@ struct Arrangement {
     std::vector<TuneNote> melody;
     std::vector<TuneChord> chords;       // from the first full bar, one pass of the melody
     std::vector<TuneChord> introChords;  // the intro's bars
-    std::vector<int> figure;  // broken chord tones per step: 0 root, 1 third, 2 fifth, 3 octave, 4 tenth,
-                              // 5 twelfth, 6 double octave, -1 nothing
-    int figureUnits;          // units a step of the figure lasts
-    int lead;                 // LeadSound
-    int groove;               // Groove
-    int leadVolume;           // 0..64
+    std::vector<int> figure;             // broken chord tones per step: 0 root, 1 third, 2 fifth, 3 octave, 4 tenth,
+                                         // 5 twelfth, 6 double octave, -1 nothing
+    int figureUnits;                     // units a step of the figure lasts
+    int lead;                            // LeadSound
+    int groove;                          // Groove
+    int leadVolume;                      // 0..64
 };
 // The module's bytes: intro, the melody twice, the ending bar.
 std::vector<uint8_t> ArrangeTune(const Arrangement& arrangement);

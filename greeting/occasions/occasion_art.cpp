@@ -2,7 +2,9 @@
 // built-in ones, birthday_art.cpp) a background and six photos, drawn with
 // the painting helpers (painting.h) from this source alone. Photos are drawn
 // in display units: 256 wide and as high as their slot is shown (192 for
-// slot 1, 165 for slot 6, else 256).
+// slot 1, 165 for slot 6, else 256). Random numbers for one call are drawn
+// into variables first (drawn0, drawn1, ...), in the order of its arguments,
+// so every compiler draws them alike.
 #include <algorithm>
 #include <cmath>  // sqrt, floor and fabs only: see occasions.h on determinism
 
@@ -82,13 +84,15 @@ static void FillBall(Canvas& canvas, double cx, double cy, double rx, double ry,
 }
 
 // A firework: rays from the centre with a bright bead at each end.
-static void FillBurst(Canvas& canvas, double cx, double cy, double radius, Colour colour, int rays, double opacity = 1) {
+static void FillBurst(Canvas& canvas, double cx, double cy, double radius, Colour colour, int rays,
+                      double opacity = 1) {
     AddGlow(canvas, cx, cy, radius * 1.4, colour, 0.3 * opacity);
     for (int k = 0; k < rays; ++k) {
         const double angle = 2 * kPi * k / rays + cx * 0.013;
         const double c = StableCos(angle), s = StableSin(angle);
         const double inner = radius * 0.25, outer = radius * (0.8 + 0.2 * ((k * 7) % 3) / 2.0);
-        FillSegment(canvas, cx + c * inner, cy + s * inner, cx + c * outer, cy + s * outer, 1.0, colour, 0.85 * opacity);
+        FillSegment(canvas, cx + c * inner, cy + s * inner, cx + c * outer, cy + s * outer, 1.0, colour,
+                    0.85 * opacity);
         FillCircle(canvas, cx + c * (outer + 3), cy + s * (outer + 3), 1.9, MixColour(colour, kWhite, 0.5), opacity);
     }
     FillCircle(canvas, cx, cy, 2.5, kWhite, opacity);
@@ -149,9 +153,11 @@ static void FillConfetti(Canvas& canvas, Random* random, int count, double width
         const Colour colour = colours[RandomNext(random) % colours.size()];
         if (RandomNext(random) % 3 == 0)
             FillCircle(canvas, x, y, RandomRange(random, 1.6, 3.0), colour, opacity);
-        else
-            FillTurnedBox(canvas, x, y, RandomRange(random, 3, 5.5), RandomRange(random, 1.1, 1.9), angle, colour,
-                          opacity);
+        else {
+            const double drawn0 = RandomRange(random, 3, 5.5);
+            const double drawn1 = RandomRange(random, 1.1, 1.9);
+            FillTurnedBox(canvas, x, y, drawn0, drawn1, angle, colour, opacity);
+        }
     }
 }
 
@@ -188,11 +194,13 @@ static void FillHills(Canvas& canvas, double base, double height, double phase, 
     Paint(
         canvas, 0, base - height - 2, width, lowest, 1,
         [=](double x, double y) {
-            const double ridge = base - height * (0.5 + 0.35 * StableSin(x * 0.008 + phase) +
-                                                  0.15 * StableSin(x * 0.021 + phase * 2));
+            const double ridge =
+                base - height * (0.5 + 0.35 * StableSin(x * 0.008 + phase) + 0.15 * StableSin(x * 0.021 + phase * 2));
             return (ridge - y) * 0.8;
         },
-        [=](double, double y) { return MixColour(top, bottom, Clamp01((y - (base - height)) / (lowest - base + height))); });
+        [=](double, double y) {
+            return MixColour(top, bottom, Clamp01((y - (base - height)) / (lowest - base + height)));
+        });
 }
 
 // The finish every background gets: a gentle vignette, and the bottom 60
@@ -213,11 +221,13 @@ static void FinishBackground(Canvas& canvas) {
 // A tall glass of sparkling wine.
 static void FillFlute(Canvas& canvas, double x, double y, double height, double tilt) {
     const double bowl = height * 0.55, w = height * 0.13;
-    std::vector<Point> glass = {{x - w, y}, {x + w, y}, {x + w * 0.8, y + bowl * 0.8}, {x, y + bowl},
-                                {x - w * 0.8, y + bowl * 0.8}};
+    std::vector<Point> glass = {
+        {x - w, y}, {x + w, y}, {x + w * 0.8, y + bowl * 0.8}, {x, y + bowl}, {x - w * 0.8, y + bowl * 0.8}};
     for (Point& p : glass) p = Unrotate(p.x, p.y, x, y + height, tilt);
-    std::vector<Point> wine = {{x - w * 0.92, y + bowl * 0.22}, {x + w * 0.92, y + bowl * 0.22},
-                               {x + w * 0.74, y + bowl * 0.78}, {x, y + bowl * 0.95},
+    std::vector<Point> wine = {{x - w * 0.92, y + bowl * 0.22},
+                               {x + w * 0.92, y + bowl * 0.22},
+                               {x + w * 0.74, y + bowl * 0.78},
+                               {x, y + bowl * 0.95},
                                {x - w * 0.74, y + bowl * 0.78}};
     for (Point& p : wine) p = Unrotate(p.x, p.y, x, y + height, tilt);
     FillPolygon(canvas, glass, {220, 235, 245}, 0.35);
@@ -228,8 +238,8 @@ static void FillFlute(Canvas& canvas, double x, double y, double height, double 
     FillEllipse(canvas, foot.x, foot.y, w * 0.9, 3, {225, 235, 245}, 0.8);
     Random bubbles{uint32_t(x * 10)};
     for (int i = 0; i < 9; ++i) {
-        const Point b = Unrotate(x + RandomRange(&bubbles, -w * 0.5, w * 0.5),
-                                 y + bowl * RandomRange(&bubbles, 0.3, 0.85), x, y + height, tilt);
+        const double across = RandomRange(&bubbles, -w * 0.5, w * 0.5), down = RandomRange(&bubbles, 0.3, 0.85);
+        const Point b = Unrotate(x + across, y + bowl * down, x, y + height, tilt);
         FillCircle(canvas, b.x, b.y, RandomRange(&bubbles, 0.8, 1.6), {255, 250, 220}, 0.9);
     }
 }
@@ -285,7 +295,11 @@ static void ChristmasBackground(Canvas& canvas) {
     }
     for (int i = 0; i < 420; ++i) {  // falling snow
         const double x = RandomRange(&random, 0, 800), y = RandomRange(&random, 0, 540);
-        FillCircle(canvas, x, y, RandomRange(&random, 0.7, 2.4), kWhite, RandomRange(&random, 0.3, 0.85));
+        {
+            const double drawn0 = RandomRange(&random, 0.7, 2.4);
+            const double drawn1 = RandomRange(&random, 0.3, 0.85);
+            FillCircle(canvas, x, y, drawn0, kWhite, drawn1);
+        }
     }
     FinishBackground(canvas);
 }
@@ -333,9 +347,12 @@ static void Snowman(Canvas& canvas) {
     for (int i = 0; i < 3; ++i) FillCircle(canvas, 128, 108 + i * 16, 3, {20, 20, 30});
     FillSegment(canvas, 92, 118, 50, 90, 2, {90, 60, 40});  // twig arms
     FillSegment(canvas, 164, 118, 206, 94, 2, {90, 60, 40});
-    for (int i = 0; i < 90; ++i)
-        FillCircle(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 256), RandomRange(&random, 0.8, 2.2),
-                   kWhite, 0.8);
+    for (int i = 0; i < 90; ++i) {
+        const double drawn0 = RandomRange(&random, 0, 256);
+        const double drawn1 = RandomRange(&random, 0, 256);
+        const double drawn2 = RandomRange(&random, 0.8, 2.2);
+        FillCircle(canvas, drawn0, drawn1, drawn2, kWhite, 0.8);
+    }
 }
 
 static void Bauble(Canvas& canvas) {
@@ -360,17 +377,23 @@ static void Presents(Canvas& canvas) {
     FillPresent(canvas, 80, 190, 42, 40, {40, 130, 80}, {240, 50, 60});
     FillPresent(canvas, 170, 200, 36, 30, {220, 50, 70}, kGold);
     FillPresent(canvas, 132, 120, 28, 24, {70, 120, 220}, {250, 250, 250});
-    for (int i = 0; i < 40; ++i)
-        FillCircle(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 256), RandomRange(&random, 0.8, 2),
-                   kWhite, 0.7);
+    for (int i = 0; i < 40; ++i) {
+        const double drawn0 = RandomRange(&random, 0, 256);
+        const double drawn1 = RandomRange(&random, 0, 256);
+        const double drawn2 = RandomRange(&random, 0.8, 2);
+        FillCircle(canvas, drawn0, drawn1, drawn2, kWhite, 0.7);
+    }
 }
 
 static void Snowflakes(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {70, 140, 210}}, {1, {20, 50, 110}}});
     Random random{51};
-    for (int i = 0; i < 14; ++i)
-        FillSnowflake(canvas, RandomRange(&random, 10, 246), RandomRange(&random, 10, 246), RandomRange(&random, 6, 14),
-                      0.9, kWhite, 0.5);
+    for (int i = 0; i < 14; ++i) {
+        const double drawn0 = RandomRange(&random, 10, 246);
+        const double drawn1 = RandomRange(&random, 10, 246);
+        const double drawn2 = RandomRange(&random, 6, 14);
+        FillSnowflake(canvas, drawn0, drawn1, drawn2, 0.9, kWhite, 0.5);
+    }
     AddGlow(canvas, 128, 128, 90, {200, 230, 255}, 0.3);
     FillSnowflake(canvas, 128, 128, 76, 3.2, kWhite);
     FillSnowflake(canvas, 128, 128, 40, 1.6, {180, 220, 255});
@@ -485,8 +508,7 @@ static void Popper(Canvas& canvas) {
         Point previous = {70, 190};
         for (int k = 1; k <= 20; ++k) {
             const double t = k / 20.0, a = -kPi / 2 + (s - 2.5) * 0.35;
-            const Point next = {70 + StableCos(a) * 170 * t + 8 * StableSin(t * 12 + s),
-                                190 + StableSin(a) * 170 * t};
+            const Point next = {70 + StableCos(a) * 170 * t + 8 * StableSin(t * 12 + s), 190 + StableSin(a) * 170 * t};
             FillSegment(canvas, previous.x, previous.y, next.x, next.y, 1.8,
                         s % 2 ? Colour{200, 40, 120} : Colour{50, 100, 220});
             previous = next;
@@ -504,8 +526,11 @@ static void GoldBalloons(Canvas& canvas) {
         double x, y;
         Colour colour;
     };
-    const B balloons[] = {{80, 80, kGold}, {170, 70, {210, 215, 230}}, {125, 120, {250, 180, 90}},
-                          {60, 160, {210, 215, 230}}, {196, 150, kGold}};
+    const B balloons[] = {{80, 80, kGold},
+                          {170, 70, {210, 215, 230}},
+                          {125, 120, {250, 180, 90}},
+                          {60, 160, {210, 215, 230}},
+                          {196, 150, kGold}};
     for (const B& b : balloons) FillSegment(canvas, b.x, b.y + 36, 128, 250, 0.7, {230, 220, 200});
     for (const B& b : balloons) FillBall(canvas, b.x, b.y, 30, 36, b.colour);
     FillConfetti(canvas, &random, 30, 256, 256, {kGold, {240, 240, 255}}, 0.8);
@@ -552,9 +577,11 @@ static void WeddingBackground(Canvas& canvas) {
     FillRing(canvas, 140, 380, 48, 6, kGold);
     FillRing(canvas, 200, 380, 48, 6, {235, 225, 235});
     FillStar(canvas, 140, 328, 8, kWhite, 0.9);  // a diamond's sparkle
-    for (int i = 0; i < 14; ++i)  // rose petals drifting
-        FillTurnedEllipse(canvas, RandomRange(&random, 20, 420), RandomRange(&random, 150, 520), 6, 3.5,
-                          RandomRange(&random, 0, kPi), {230, 120, 150}, 0.75);
+    for (int i = 0; i < 14; ++i) {               // rose petals drifting
+        const double drawn0 = RandomRange(&random, 20, 420), drawn1 = RandomRange(&random, 150, 520);
+        const double drawn2 = RandomRange(&random, 0, kPi);
+        FillTurnedEllipse(canvas, drawn0, drawn1, 6, 3.5, drawn2, {230, 120, 150}, 0.75);
+    }
     FillHills(canvas, 560, 40, 1.0, {40, 20, 34}, {14, 6, 12});
     FinishBackground(canvas);
 }
@@ -600,12 +627,15 @@ static void Bouquet(Canvas& canvas) {
         const double a = RandomRange(&random, 0, 2 * kPi), r = RandomRange(&random, 60, 80);
         FillTurnedEllipse(canvas, 128 + StableCos(a) * r, 110 + StableSin(a) * r * 0.7, 16, 6, a, {70, 140, 70});
     }
-    const double roses[][3] = {{128, 100, 26}, {90, 118, 22}, {166, 116, 22}, {106, 72, 20},
-                               {150, 70, 20},  {128, 140, 18}, {70, 84, 16},  {188, 84, 16}};
+    const double roses[][3] = {{128, 100, 26}, {90, 118, 22},  {166, 116, 22}, {106, 72, 20},
+                               {150, 70, 20},  {128, 140, 18}, {70, 84, 16},   {188, 84, 16}};
     static const Colour colours[] = {{240, 240, 245}, {240, 160, 180}, {230, 90, 120}};
     for (int i = 0; i < 8; ++i) FillRose(canvas, roses[i][0], roses[i][1], roses[i][2], colours[i % 3]);
-    for (int i = 0; i < 20; ++i)
-        FillCircle(canvas, RandomRange(&random, 50, 206), RandomRange(&random, 40, 160), 2.2, {255, 255, 250}, 0.9);
+    for (int i = 0; i < 20; ++i) {
+        const double drawn0 = RandomRange(&random, 50, 206);
+        const double drawn1 = RandomRange(&random, 40, 160);
+        FillCircle(canvas, drawn0, drawn1, 2.2, {255, 255, 250}, 0.9);
+    }
 }
 
 static void Doves(Canvas& canvas) {
@@ -615,8 +645,8 @@ static void Doves(Canvas& canvas) {
             FillCircle(canvas, 30 + i * 70 + k * 14, 210 + (i % 2) * 20 - (k % 3) * 6, 14 + (k % 2) * 4, kWhite, 0.8);
     for (int d = 0; d < 2; ++d) {
         const double x = 96 + d * 64, y = 96 + d * 10, f = d ? -1 : 1;
-        FillEllipse(canvas, x, y, 24, 12, kWhite);                                   // body
-        FillCircle(canvas, x + f * 20, y - 8, 8, kWhite);                            // head
+        FillEllipse(canvas, x, y, 24, 12, kWhite);         // body
+        FillCircle(canvas, x + f * 20, y - 8, 8, kWhite);  // head
         FillPolygon(canvas, {{x + f * 27, y - 9}, {x + f * 34, y - 6}, {x + f * 27, y - 5}}, {240, 170, 80});
         FillCircle(canvas, x + f * 22, y - 10, 1.3, {30, 30, 40});
         FillTurnedEllipse(canvas, x - f * 6, y - 20, 22, 9, f * 0.9, {245, 245, 250});  // wing
@@ -678,9 +708,11 @@ static void BabyBackground(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {16, 22, 60}}, {0.55, {40, 50, 100}}, {0.85, {70, 70, 120}}, {1, {14, 14, 30}}});
     Random random{1868};
     FillStarrySky(canvas, &random, 160, 800, 420, {255, 245, 220});
-    for (int i = 0; i < 8; ++i)  // a few bigger gentle stars
-        FillStar(canvas, RandomRange(&random, 20, 420), RandomRange(&random, 40, 380), RandomRange(&random, 5, 10),
-                 {255, 235, 170}, 0.8, RandomRange(&random, 0, 1));
+    for (int i = 0; i < 8; ++i) {  // a few bigger gentle stars
+        const double drawn0 = RandomRange(&random, 20, 420), drawn1 = RandomRange(&random, 40, 380);
+        const double drawn2 = RandomRange(&random, 5, 10), drawn3 = RandomRange(&random, 0, 1);
+        FillStar(canvas, drawn0, drawn1, drawn2, {255, 235, 170}, 0.8, drawn3);
+    }
     // a sleepy crescent moon with a soft face
     AddGlow(canvas, 180, 170, 110, {200, 190, 160}, 0.35);
     PaintSolid(canvas, 120, 110, 240, 230, {255, 240, 190}, 1, [](double x, double y) {
@@ -692,8 +724,8 @@ static void BabyBackground(Canvas& canvas) {
     for (int c = 0; c < 5; ++c) {
         const double x = 60 + c * 170, y = 470 + (c % 2) * 26;
         for (int k = 0; k < 5; ++k)
-            FillCircle(canvas, x + k * 26 - 52, y - (k % 2) * 14, 28 + (k % 3) * 6, MixColour(cloud, {40, 40, 80}, c / 6.0),
-                       0.85);
+            FillCircle(canvas, x + k * 26 - 52, y - (k % 2) * 14, 28 + (k % 3) * 6,
+                       MixColour(cloud, {40, 40, 80}, c / 6.0), 0.85);
     }
     FillHills(canvas, 560, 30, 0.7, {40, 40, 80}, {12, 12, 26});
     FinishBackground(canvas);
@@ -702,15 +734,18 @@ static void BabyBackground(Canvas& canvas) {
 static void Crib(Canvas& canvas) {  // slot 1: 256 x 192
     VerticalGradient(canvas, {{0, {190, 215, 245}}, {1, {245, 220, 235}}});
     Random random{20};
-    for (int i = 0; i < 12; ++i)
-        FillStar(canvas, RandomRange(&random, 10, 246), RandomRange(&random, 8, 70), RandomRange(&random, 3, 6),
-                 {255, 250, 220}, 0.8);
+    for (int i = 0; i < 12; ++i) {
+        const double drawn0 = RandomRange(&random, 10, 246);
+        const double drawn1 = RandomRange(&random, 8, 70);
+        const double drawn2 = RandomRange(&random, 3, 6);
+        FillStar(canvas, drawn0, drawn1, drawn2, {255, 250, 220}, 0.8);
+    }
     const Colour wood = {250, 245, 240}, shade = {210, 195, 200};
     FillBox(canvas, 128, 150, 96, 8, 3, shade);  // the floor rail
     FillBox(canvas, 128, 90, 96, 5, 3, wood);    // the top rail
     FillBox(canvas, 36, 120, 6, 52, 3, wood);    // posts
     FillBox(canvas, 220, 120, 6, 52, 3, wood);
-    FillEllipse(canvas, 128, 128, 86, 16, {180, 210, 250});  // blanket
+    FillEllipse(canvas, 128, 128, 86, 16, {180, 210, 250});                           // blanket
     for (double x = 48; x < 212; x += 14) FillBox(canvas, x, 118, 3, 30, 1.5, wood);  // bars
     FillBox(canvas, 128, 146, 92, 6, 3, wood);
     FillSegment(canvas, 128, 0, 128, 30, 0.8, {160, 150, 160});  // a mobile above
@@ -727,13 +762,16 @@ static void Crib(Canvas& canvas) {  // slot 1: 256 x 192
 static void Bottle(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {250, 220, 230}}, {1, {230, 190, 210}}});
     Random random{22};
-    for (int i = 0; i < 20; ++i)
-        FillCircle(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 256), RandomRange(&random, 3, 8),
-                   kWhite, 0.5);
+    for (int i = 0; i < 20; ++i) {
+        const double drawn0 = RandomRange(&random, 0, 256);
+        const double drawn1 = RandomRange(&random, 0, 256);
+        const double drawn2 = RandomRange(&random, 3, 8);
+        FillCircle(canvas, drawn0, drawn1, drawn2, kWhite, 0.5);
+    }
     FillBox(canvas, 128, 160, 42, 70, 18, {240, 245, 255});  // the bottle
     FillBox(canvas, 128, 180, 38, 46, 14, {255, 252, 240});  // milk
     for (int i = 0; i < 4; ++i) FillBox(canvas, 100, 120 + i * 22, 8, 1.5, 0.5, {150, 170, 200});
-    FillBox(canvas, 128, 86, 46, 10, 4, {150, 200, 250});  // the ring
+    FillBox(canvas, 128, 86, 46, 10, 4, {150, 200, 250});                              // the ring
     PaintSolid(canvas, 100, 30, 156, 80, {250, 200, 150}, 1, [](double x, double y) {  // the teat
         return std::min(EllipseDistance(x, y, 128, 66, 22, 14), EllipseDistance(x, y, 128, 44, 9, 14));
     });
@@ -743,9 +781,11 @@ static void Bottle(Canvas& canvas) {
 static void Duck(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {170, 220, 250}}, {1, {80, 160, 220}}});
     Random random{26};
-    for (int i = 0; i < 12; ++i)  // bubbles
-        FillRing(canvas, RandomRange(&random, 10, 246), RandomRange(&random, 10, 140), RandomRange(&random, 4, 10), 0.8,
-                 kWhite, 0.7);
+    for (int i = 0; i < 12; ++i) {  // bubbles
+        const double drawn0 = RandomRange(&random, 10, 246), drawn1 = RandomRange(&random, 10, 140);
+        const double drawn2 = RandomRange(&random, 4, 10);
+        FillRing(canvas, drawn0, drawn1, drawn2, 0.8, kWhite, 0.7);
+    }
     for (int w = 0; w < 3; ++w)  // ripples
         FillEllipse(canvas, 128, 200 + w * 10, 120 - w * 10, 8, {60, 130, 200}, 0.5);
     const Colour yellow = {255, 215, 50};
@@ -755,7 +795,7 @@ static void Duck(Canvas& canvas) {
     FillCircle(canvas, 150, 100, 34, yellow);
     FillCircle(canvas, 140, 90, 14, {255, 240, 150}, 0.6);
     FillTurnedEllipse(canvas, 100, 168, 30, 14, -0.3, {240, 180, 30});  // wing
-    FillTurnedEllipse(canvas, 190, 108, 18, 7, 0.1, {255, 130, 40});  // beak
+    FillTurnedEllipse(canvas, 190, 108, 18, 7, 0.1, {255, 130, 40});    // beak
     FillCircle(canvas, 160, 92, 5, {30, 30, 40});
     FillCircle(canvas, 162, 90, 1.6, kWhite);
 }
@@ -763,9 +803,12 @@ static void Duck(Canvas& canvas) {
 static void Pram(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {220, 240, 220}}, {1, {180, 220, 200}}});
     Random random{28};
-    for (int i = 0; i < 14; ++i)
-        FillHeart(canvas, RandomRange(&random, 10, 246), RandomRange(&random, 10, 100), RandomRange(&random, 8, 14),
-                  {250, 170, 190}, 0.6);
+    for (int i = 0; i < 14; ++i) {
+        const double drawn0 = RandomRange(&random, 10, 246);
+        const double drawn1 = RandomRange(&random, 10, 100);
+        const double drawn2 = RandomRange(&random, 8, 14);
+        FillHeart(canvas, drawn0, drawn1, drawn2, {250, 170, 190}, 0.6);
+    }
     const Colour body = {120, 170, 230};
     PaintSolid(canvas, 40, 70, 200, 190, body, 1, [](double x, double y) {  // the basket: half a disc
         return std::max(CircleDistance(x, y, 128, 120, 78), 120 - y);
@@ -787,14 +830,17 @@ static void Pram(Canvas& canvas) {
 static void Teddy(Canvas& canvas) {  // slot 6: 256 x 165
     VerticalGradient(canvas, {{0, {250, 230, 200}}, {1, {240, 200, 180}}});
     Random random{30};
-    for (int i = 0; i < 16; ++i)
-        FillStar(canvas, RandomRange(&random, 8, 248), RandomRange(&random, 8, 157), RandomRange(&random, 3, 6),
-                 {255, 250, 240}, 0.9);
+    for (int i = 0; i < 16; ++i) {
+        const double drawn0 = RandomRange(&random, 8, 248);
+        const double drawn1 = RandomRange(&random, 8, 157);
+        const double drawn2 = RandomRange(&random, 3, 6);
+        FillStar(canvas, drawn0, drawn1, drawn2, {255, 250, 240}, 0.9);
+    }
     const Colour fur = {170, 110, 70}, light = {220, 170, 120};
-    FillCircle(canvas, 128, 120, 40, fur);     // body
+    FillCircle(canvas, 128, 120, 40, fur);  // body
     FillCircle(canvas, 128, 126, 24, light);
-    FillCircle(canvas, 128, 62, 30, fur);      // head
-    FillCircle(canvas, 102, 38, 12, fur);      // ears
+    FillCircle(canvas, 128, 62, 30, fur);  // head
+    FillCircle(canvas, 102, 38, 12, fur);  // ears
     FillCircle(canvas, 154, 38, 12, fur);
     FillCircle(canvas, 102, 38, 6, light);
     FillCircle(canvas, 154, 38, 6, light);
@@ -802,9 +848,9 @@ static void Teddy(Canvas& canvas) {  // slot 6: 256 x 165
     FillEllipse(canvas, 128, 69, 5, 3.5, {60, 40, 30});
     FillCircle(canvas, 117, 56, 3, {40, 30, 30});
     FillCircle(canvas, 139, 56, 3, {40, 30, 30});
-    FillCircle(canvas, 90, 112, 13, fur);      // arms
+    FillCircle(canvas, 90, 112, 13, fur);  // arms
     FillCircle(canvas, 166, 112, 13, fur);
-    FillCircle(canvas, 104, 154, 15, fur);     // feet
+    FillCircle(canvas, 104, 154, 15, fur);  // feet
     FillCircle(canvas, 152, 154, 15, fur);
     FillBox(canvas, 128, 93, 20, 4, 3, {120, 180, 240});  // a bow tie
     FillTurnedEllipse(canvas, 116, 93, 9, 6, 0, {120, 180, 240});
@@ -825,9 +871,11 @@ static void Mobile(Canvas& canvas) {
         if (i == 1) FillHeart(canvas, hang[i], y, 32, {250, 150, 190});
         if (i == 2) FillBall(canvas, hang[i], y, 16, 16, {140, 200, 250});
         if (i == 3) {
-            PaintSolid(canvas, hang[i] - 20, y - 20, hang[i] + 20, y + 20, {255, 240, 180}, 1, [=](double x, double py) {
-                return std::max(CircleDistance(x, py, hang[i], y, 17), -CircleDistance(x, py, hang[i] + 8, y - 6, 14));
-            });
+            PaintSolid(canvas, hang[i] - 20, y - 20, hang[i] + 20, y + 20, {255, 240, 180}, 1,
+                       [=](double x, double py) {
+                           return std::max(CircleDistance(x, py, hang[i], y, 17),
+                                           -CircleDistance(x, py, hang[i] + 8, y - 6, 14));
+                       });
         }
     }
     for (int c = 0; c < 3; ++c)
@@ -849,9 +897,13 @@ static void CongratulationsBackground(Canvas& canvas) {
     }
     FillConfetti(canvas, &random, 260, 800, 520,
                  {{250, 200, 70}, {240, 80, 110}, {90, 200, 250}, {150, 240, 140}, {240, 240, 250}}, 0.85, true);
-    for (int i = 0; i < 12; ++i)
-        FillStar(canvas, RandomRange(&random, 20, 420), RandomRange(&random, 30, 480), RandomRange(&random, 6, 14), kGold,
-                 0.9, RandomRange(&random, 0, 1));
+    for (int i = 0; i < 12; ++i) {
+        const double drawn0 = RandomRange(&random, 20, 420);
+        const double drawn1 = RandomRange(&random, 30, 480);
+        const double drawn2 = RandomRange(&random, 6, 14);
+        const double drawn3 = RandomRange(&random, 0, 1);
+        FillStar(canvas, drawn0, drawn1, drawn2, kGold, 0.9, drawn3);
+    }
     for (int s = 0; s < 3; ++s) {  // streamers curling down the left
         Point previous = {40.0 + s * 120, 0};
         for (int k = 1; k <= 40; ++k) {
@@ -874,7 +926,9 @@ static void Trophy(Canvas& canvas) {  // slot 1: 256 x 192
     Paint(
         canvas, 70, 20, 186, 120, 1,
         [](double x, double y) { return std::max(CircleDistance(x, y, 128, 40, 56), 24 - y); },
-        [](double x, double) { return MixColour(Colour{255, 235, 140}, Colour{190, 140, 40}, Clamp01(std::fabs(x - 110) / 60)); });
+        [](double x, double) {
+            return MixColour(Colour{255, 235, 140}, Colour{190, 140, 40}, Clamp01(std::fabs(x - 110) / 60));
+        });
     FillRing(canvas, 74, 56, 18, 4, {220, 170, 60});  // handles
     FillRing(canvas, 182, 56, 18, 4, {220, 170, 60});
     FillBox(canvas, 128, 116, 8, 20, 2, {210, 160, 50});
@@ -924,9 +978,13 @@ static void StarBurst(Canvas& canvas) {
     FillStar(canvas, 128, 132, 78, kGold);
     FillStar(canvas, 128, 132, 52, {255, 240, 170});
     Random random{46};
-    for (int i = 0; i < 10; ++i)
-        FillStar(canvas, RandomRange(&random, 10, 246), RandomRange(&random, 10, 246), RandomRange(&random, 4, 9),
-                 {255, 240, 200}, 0.9, RandomRange(&random, 0, 1));
+    for (int i = 0; i < 10; ++i) {
+        const double drawn0 = RandomRange(&random, 10, 246);
+        const double drawn1 = RandomRange(&random, 10, 246);
+        const double drawn2 = RandomRange(&random, 4, 9);
+        const double drawn3 = RandomRange(&random, 0, 1);
+        FillStar(canvas, drawn0, drawn1, drawn2, {255, 240, 200}, 0.9, drawn3);
+    }
 }
 
 static void Champagne(Canvas& canvas) {
@@ -934,8 +992,8 @@ static void Champagne(Canvas& canvas) {
     Random random{48};
     FillBokeh(canvas, &random, 16, 0, 256, {{255, 220, 140}}, false);
     const double turn = -0.5;
-    std::vector<Point> bottle = {{112, 250}, {144, 250}, {144, 130}, {134, 100}, {134, 60}, {122, 60}, {122, 100},
-                                 {112, 130}};
+    std::vector<Point> bottle = {{112, 250}, {144, 250}, {144, 130}, {134, 100},
+                                 {134, 60},  {122, 60},  {122, 100}, {112, 130}};
     for (Point& p : bottle) p = Unrotate(p.x, p.y, 128, 250, turn);
     FillPolygon(canvas, bottle, {30, 80, 50});
     std::vector<Point> label = {{114, 190}, {142, 190}, {142, 150}, {114, 150}};
@@ -953,8 +1011,7 @@ static void Champagne(Canvas& canvas) {
 static void Ribbons(Canvas& canvas) {  // slot 6: 256 x 165
     VerticalGradient(canvas, {{0, {250, 220, 120}}, {1, {240, 150, 90}}});
     Random random{50};
-    FillConfetti(canvas, &random, 80, 256, 165,
-                 {{200, 40, 90}, {40, 110, 210}, {255, 255, 255}, {110, 60, 190}}, 0.95);
+    FillConfetti(canvas, &random, 80, 256, 165, {{200, 40, 90}, {40, 110, 210}, {255, 255, 255}, {110, 60, 190}}, 0.95);
     FillBox(canvas, 128, 130, 40, 35, 2, {240, 240, 250});  // a podium
     FillBox(canvas, 70, 145, 30, 20, 2, {220, 220, 235});
     FillBox(canvas, 186, 150, 30, 15, 2, {220, 220, 235});
@@ -974,8 +1031,11 @@ static void LoveBackground(Canvas& canvas) {
         const double x = RandomRange(&random, 10, 790), y = RandomRange(&random, 30, 520);
         const double width = RandomRange(&random, 10, 46);
         if (x + width > 440 && x - width < 760 && y - width < 350) continue;
-        FillHeart(canvas, x, y, width, MixColour({240, 60, 100}, {255, 170, 190}, RandomUnit(&random)),
-                  RandomRange(&random, 0.35, 0.85));
+        {
+            const Colour drawn0 = MixColour({240, 60, 100}, {255, 170, 190}, RandomUnit(&random));
+            const double drawn1 = RandomRange(&random, 0.35, 0.85);
+            FillHeart(canvas, x, y, width, drawn0, drawn1);
+        }
         ++placed;
     }
     AddGlow(canvas, 190, 330, 150, {255, 90, 130}, 0.25);
@@ -987,9 +1047,12 @@ static void LoveBackground(Canvas& canvas) {
 static void BigHeart(Canvas& canvas) {  // slot 1: 256 x 192
     VerticalGradient(canvas, {{0, {255, 200, 210}}, {1, {240, 140, 170}}});
     Random random{60};
-    for (int i = 0; i < 24; ++i)
-        FillHeart(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 192), RandomRange(&random, 8, 16),
-                  kWhite, 0.6);
+    for (int i = 0; i < 24; ++i) {
+        const double drawn0 = RandomRange(&random, 0, 256);
+        const double drawn1 = RandomRange(&random, 0, 192);
+        const double drawn2 = RandomRange(&random, 8, 16);
+        FillHeart(canvas, drawn0, drawn1, drawn2, kWhite, 0.6);
+    }
     AddGlow(canvas, 128, 100, 100, {255, 255, 255}, 0.3);
     FillHeart(canvas, 128, 100, 150, {220, 30, 70});
     FillSegment(canvas, 30, 150, 226, 40, 2.4, kGold);  // an arrow through it
@@ -1021,9 +1084,12 @@ static void TwoHearts(Canvas& canvas) {
 static void Letter(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {250, 220, 200}}, {1, {230, 180, 170}}});
     Random random{66};
-    for (int i = 0; i < 16; ++i)
-        FillHeart(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 256), RandomRange(&random, 8, 14),
-                  {240, 120, 150}, 0.5);
+    for (int i = 0; i < 16; ++i) {
+        const double drawn0 = RandomRange(&random, 0, 256);
+        const double drawn1 = RandomRange(&random, 0, 256);
+        const double drawn2 = RandomRange(&random, 8, 14);
+        FillHeart(canvas, drawn0, drawn1, drawn2, {240, 120, 150}, 0.5);
+    }
     FillBox(canvas, 128, 150, 96, 62, 4, {250, 245, 235});  // the envelope
     FillPolygon(canvas, {{32, 88}, {224, 88}, {128, 160}}, {235, 225, 215});
     FillPolygon(canvas, {{32, 212}, {128, 150}, {224, 212}}, {240, 232, 222});
@@ -1100,7 +1166,7 @@ static void TeaCup(Canvas& canvas) {
             previous = next;
         }
     }
-    FillEllipse(canvas, 128, 214, 92, 16, {240, 240, 245});  // saucer
+    FillEllipse(canvas, 128, 214, 92, 16, {240, 240, 245});                             // saucer
     PaintSolid(canvas, 60, 130, 196, 216, {250, 250, 252}, 1, [](double x, double y) {  // the cup
         return std::max(CircleDistance(x, y, 128, 130, 66), 130 - y);
     });
@@ -1141,9 +1207,12 @@ static void ThankYouGift(Canvas& canvas) {
     FillSegment(canvas, 160, 120, 200, 150, 0.8, {120, 80, 60});  // a tag with a heart
     FillTurnedBox(canvas, 206, 160, 18, 12, 0.6, {250, 240, 210});
     FillHeart(canvas, 206, 160, 16, {230, 70, 100});
-    for (int i = 0; i < 8; ++i)
-        FillHeart(canvas, RandomRange(&random, 20, 236), RandomRange(&random, 10, 80), RandomRange(&random, 10, 18),
-                  {240, 90, 120}, 0.8);
+    for (int i = 0; i < 8; ++i) {
+        const double drawn0 = RandomRange(&random, 20, 236);
+        const double drawn1 = RandomRange(&random, 10, 80);
+        const double drawn2 = RandomRange(&random, 10, 18);
+        FillHeart(canvas, drawn0, drawn1, drawn2, {240, 90, 120}, 0.8);
+    }
 }
 
 static void Meadow(Canvas& canvas) {  // slot 6: 256 x 165
@@ -1153,9 +1222,12 @@ static void Meadow(Canvas& canvas) {  // slot 6: 256 x 165
     FillHills(canvas, 150, 50, 0.3, {110, 180, 80}, {70, 140, 60});
     Random random{74};
     static const Colour petals[] = {{250, 250, 255}, {250, 200, 60}, {240, 110, 140}};
-    for (int i = 0; i < 30; ++i)
-        FillFlower(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 118, 160), RandomRange(&random, 4, 8), 5,
-                   petals[i % 3], {250, 200, 80}, i * 0.7);
+    for (int i = 0; i < 30; ++i) {
+        const double drawn0 = RandomRange(&random, 0, 256);
+        const double drawn1 = RandomRange(&random, 118, 160);
+        const double drawn2 = RandomRange(&random, 4, 8);
+        FillFlower(canvas, drawn0, drawn1, drawn2, 5, petals[i % 3], {250, 200, 80}, i * 0.7);
+    }
 }
 
 // ---- public functions
@@ -1165,8 +1237,8 @@ Picture OccasionBackground(int occasion) {
     Picture picture = NewPicture(kBackgroundWidth, kBackgroundHeight);
     Canvas canvas{&picture, 1.0};
     static void (*const kBackgrounds[kOccasionCount])(Canvas&) = {
-        nullptr, ChristmasBackground, NewYearBackground, WeddingBackground, BabyBackground, CongratulationsBackground,
-        LoveBackground, ThankYouBackground};
+        nullptr,        ChristmasBackground,       NewYearBackground, WeddingBackground,
+        BabyBackground, CongratulationsBackground, LoveBackground,    ThankYouBackground};
     kBackgrounds[occasion](canvas);
     return picture;
 }

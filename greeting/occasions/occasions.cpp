@@ -24,8 +24,7 @@ static const OccasionAbout kOccasions[kOccasionCount] = {
     {"Thank you", "thank-you", "\"Thank You\", a melody of our own (wobix, 2027)", "Thank You (wobix)"},
 };
 
-static const char* const kLanguageCodes[kLanguageCount] = {"en", "de", "fr", "es", "it",
-                                                           "pt", "pl", "ar", "ja", "zh"};
+static const char* const kLanguageCodes[kLanguageCount] = {"en", "de", "fr", "es", "it", "pt", "pl", "ar", "ja", "zh"};
 
 // ---- helpers
 
@@ -63,8 +62,7 @@ int FindOccasion(std::string_view word) {
     const std::string folded = Folded(word);
     if (folded.empty()) return -1;
     for (int occasion = 0; occasion < kOccasionCount; ++occasion)
-        if (folded == Folded(kOccasions[occasion].key) || folded == Folded(kOccasions[occasion].name))
-            return occasion;
+        if (folded == Folded(kOccasions[occasion].key) || folded == Folded(kOccasions[occasion].name)) return occasion;
     return -1;
 }
 

@@ -25,7 +25,9 @@
 // any thread may call anything. The same choices give the same bytes on every
 // machine and in the browser: integer maths, a fixed-seed generator, and
 // floating point limited to + - * / and sqrt, which IEEE 754 defines exactly
-// (sines come from StableSin); the library builds with -ffp-contract=off.
+// (sines come from StableSin), no two random numbers drawn within one call's
+// arguments (their order is the compiler's choice); the library builds with
+// -ffp-contract=off.
 // Not done here: lettering the lines (the tool and the page draw them with
 // their fonts and check that they fit), writing files.
 #pragma once

@@ -193,9 +193,10 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
     // A part made only because some of its files were missing fills just
     // those: the slots still there keep what earlier runs put in them.
     if (!input.reset) {
-        const bool named[kPartCount] = {!input.tunePath.empty() || occasion,       false,
-                                        !input.backgroundPath.empty() || occasion, !input.photoPaths.empty() || occasion,
-                                        !input.linesPath.empty() || occasion,      input.titleGiven || occasion};
+        const bool named[kPartCount] = {
+            !input.tunePath.empty() || occasion,       false,
+            !input.backgroundPath.empty() || occasion, !input.photoPaths.empty() || occasion,
+            !input.linesPath.empty() || occasion,      input.titleGiven || occasion};
         std::vector<GreetingFile> needed;
         for (GreetingFile& file : *files) {
             int part = 0;

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "greeting/greeting_data.h"   // the resource ids and names, the title rule, ReadFileLimited
-#include "greeting/greeting_rules.h"  // the strips, the photo slots, the pictures' sizes, the tune check
-#include "greeting/greeting_tga.h"    // Picture, TrueColourTga, GreyTga: the TGA layouts
+#include "greeting/greeting_data.h"        // the resource ids and names, the title rule, ReadFileLimited
+#include "greeting/greeting_rules.h"       // the strips, the photo slots, the pictures' sizes, the tune check
+#include "greeting/greeting_tga.h"         // Picture, TrueColourTga, GreyTga: the TGA layouts
 #include "greeting/occasions/occasions.h"  // the built-in pictures and tune, the occasions
 
 // One resource file: its name in the data folder and its bytes.
