@@ -660,32 +660,45 @@ static void Bells(Canvas& canvas) {
     Random random{10};
     FillBokeh(canvas, &random, 16, 0, 256, {{255, 220, 170}}, false);
     for (int b = 0; b < 2; ++b) {
-        const double x = 100 + b * 56, y = 100 + b * 8, turn = b ? -0.25 : 0.25;
-        // the bell's outline: narrow and round at the crown, flaring to the lip
+        // each bell hangs from the bow and swings outwards
+        const double pivotX = 128 + (b ? 20 : -20), pivotY = 70, turn = b ? 0.4 : -0.4;
+        const double x = pivotX, top = pivotY + 8, height = 110;
         std::vector<Point> bell;
-        for (int k = 0; k <= 12; ++k) {
-            const double t = k / 12.0, half = 12 + 8 * t + 16 * t * t * t * t;
-            bell.push_back({x + half, y - 30 + t * 64});
+        for (int k = 0; k <= 16; ++k) {  // the right side, from the crown down to the lip
+            const double t = k / 16.0, half = 22 + 10 * t + 30 * t * t * t * t;
+            bell.push_back({x + half, top + 14 + t * (height - 14)});
         }
-        for (int k = 12; k >= 0; --k) {
-            const double t = k / 12.0, half = 12 + 8 * t + 16 * t * t * t * t;
-            bell.push_back({x - half, y - 30 + t * 64});
+        for (int k = 16; k >= 0; --k) {
+            const double t = k / 16.0, half = 22 + 10 * t + 30 * t * t * t * t;
+            bell.push_back({x - half, top + 14 + t * (height - 14)});
         }
-        for (int k = 1; k < 8; ++k) {  // the crown
-            const double a = -kPi * k / 8;
-            bell.push_back({x - 12 * StableCos(a), y - 30 + 10 * StableSin(a)});
+        for (int k = 1; k < 10; ++k) {  // the round crown
+            const double a = kPi + kPi * k / 10;
+            bell.push_back({x + 22 * StableCos(a), top + 14 + 14 * StableSin(a)});
         }
-        for (Point& p : bell) p = Unrotate(p.x, p.y, x, y - 40, turn);
-        FillPolygon(canvas, bell, kGold);
-        const Point clapper = Unrotate(x, y + 40, x, y - 40, turn), lip = Unrotate(x, y + 34, x, y - 40, turn);
-        FillCircle(canvas, clapper.x, clapper.y, 7, {200, 150, 60});
-        FillTurnedEllipse(canvas, lip.x, lip.y, 36, 5, -turn, {210, 160, 60});
-        const Point shine = Unrotate(x - 8, y, x, y - 40, turn);
-        FillTurnedEllipse(canvas, shine.x, shine.y, 4, 18, -turn, {255, 245, 200}, 0.6);
+        for (Point& p : bell) p = Unrotate(p.x, p.y, pivotX, pivotY, turn);
+        const Point clapper = Unrotate(x, top + height + 8, pivotX, pivotY, turn);
+        FillCircle(canvas, clapper.x, clapper.y, 9, {190, 140, 50});
+        Paint(
+            canvas, x - 90, top - 20, x + 90, top + height + 40, 1,
+            [&bell](double px, double py) { return PolygonDistance(px, py, bell); },
+            [=](double px, double py) {  // polished: light on the left, dark on the right
+                const Point local = Unrotate(px, py, pivotX, pivotY, -turn);
+                const double t = Clamp01(0.5 + (local.x - x) / 70);
+                return MixColour(Colour{255, 240, 170}, Colour{190, 130, 40}, t);
+            });
+        const Point lipLeft = Unrotate(x - 62, top + height, pivotX, pivotY, turn);
+        const Point lipRight = Unrotate(x + 62, top + height, pivotX, pivotY, turn);
+        FillSegment(canvas, lipLeft.x, lipLeft.y, lipRight.x, lipRight.y, 4, {210, 160, 60});
     }
-    FillBox(canvas, 128, 58, 40, 7, 4, {240, 240, 250});  // the bow holding them
-    FillTurnedEllipse(canvas, 108, 50, 16, 8, -0.5, {240, 240, 250});
-    FillTurnedEllipse(canvas, 148, 50, 16, 8, 0.5, {240, 240, 250});
+    FillBox(canvas, 128, 64, 22, 7, 4, {245, 245, 252});  // the white bow holding them
+    FillTurnedEllipse(canvas, 104, 56, 22, 10, -0.5, {245, 245, 252});
+    FillTurnedEllipse(canvas, 152, 56, 22, 10, 0.5, {245, 245, 252});
+    FillTurnedEllipse(canvas, 106, 57, 12, 4, -0.5, {220, 215, 230});
+    FillTurnedEllipse(canvas, 150, 57, 12, 4, 0.5, {220, 215, 230});
+    FillCircle(canvas, 128, 62, 9, {235, 235, 245});
+    FillTurnedBox(canvas, 112, 86, 4, 18, 0.4, {245, 245, 252});
+    FillTurnedBox(canvas, 144, 86, 4, 18, -0.4, {245, 245, 252});
 }
 
 static void FlowerArch(Canvas& canvas) {  // slot 6: 256 x 165
