@@ -195,6 +195,15 @@ TEST(Occasion, BadValuesAreRefusedWithOneLineAndTheFolderUntouched) {
          {"--occasion", "love", "--from-page", "x.html"},
          2,
          "--from-page takes only --out"},
+        {"a name too long for the title",
+         {"--occasion", "wedding", "--language", "ja", "--name",
+          [] {
+              std::string smiles;
+              for (int i = 0; i < 40; ++i) smiles += "\xF0\x9F\x98\x80";  // U+1F600, four bytes each
+              return smiles;
+          }()},
+         1,
+         "--name: the name is too long for the title: "},
         {"a name too wide for the lettering",
          {"--occasion", "wedding", "--language", "de", "--name", std::string(40, 'W')},
          1,

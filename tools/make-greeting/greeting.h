@@ -2,7 +2,8 @@
 // source, or from the user's own material.
 //
 // What it makes, one file per resource id (the layouts the demo's decoders rely on):
-//   102.xm        the tune, an XM module (4 channels, 13 patterns, 24 orders)
+//   102.xm        the tune, an XM module (the built-in one: 4 channels, 13 patterns,
+//                 24 orders; an occasion's: 5 or 6 channels)
 //   106.raw       the photo alpha mask, 256 x 256 bytes, no header
 //   107.tga       the background, 800 x 600 true colour, bottom row first
 //   120..125.tga  the six photos, 256 x 256 true colour
