@@ -200,10 +200,10 @@ static int Run(int argc, char** argv) {
     } catch (const CLI::ParseError& mistake) {
         return UsageError(MistakeText(mistake));
     }
-    if (listOccasions) return ListOccasions();
     const std::vector<std::string> extras = app.remaining();
     if (!extras.empty())
         return UsageError((extras[0].rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + extras[0]);
+    if (listOccasions) return ListOccasions();
     for (const char* name : {"--lines", "--photo", "--background", "--tune", "--out", "--web", "--from-page"}) {
         const CLI::Option* option = app.get_option(name);
         for (const std::string& value : option->results())
