@@ -216,8 +216,7 @@ static int Run(int argc, char** argv) {
             return UsageError("unknown occasion \"" + occasionWord + "\"; one of " + OccasionKeys());
     }
     if ((name->count() > 0 || language->count() > 0) && input.occasion < 0)
-        return UsageError(std::string(name->count() > 0 ? "--name" : "--language") +
-                          " goes with --occasion (make-greeting --list-occasions)");
+        return UsageError(std::string(name->count() > 0 ? "--name" : "--language") + " goes with --occasion");
     input.language = LocaleLanguage();
     if (language->count() > 0) {
         input.language = FindLanguage(languageCode);
