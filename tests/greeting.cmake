@@ -7,6 +7,9 @@
 #   greeting_tool_test   make-greeting's command line, --from-page and its round
 #                        trip, an installed copy in a temporary prefix
 # Every test's name starts with "greeting" (ctest -R greeting runs them all).
+#   greeting_occasions_test  make-greeting --occasion, --name, --language,
+#                        --list-occasions as a user runs them; every line of
+#                        every occasion fits its strip in every language
 #   greeting_test        make-greeting: regenerates the data into a temporary
 #                        folder and compares it with data/, checks layouts and
 #                        content, the user's material and every bad input
@@ -22,5 +25,7 @@ if(TARGET make-greeting AND TARGET wobix_module)
   wobix_add_test(greeting_test LIBS wobix_greeting wobix_module PREFIX greeting.)
   add_dependencies(greeting_test make-greeting)
   wobix_add_test(greeting_tool_test LIBS wobix_greeting_page PREFIX greeting_tool.)
+  wobix_add_test(greeting_occasions_test LIBS wobix_greeting PREFIX greeting_occasions.)
+  add_dependencies(greeting_occasions_test make-greeting)
   add_dependencies(greeting_tool_test make-greeting)
 endif()

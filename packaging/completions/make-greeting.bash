@@ -21,10 +21,17 @@ _make_greeting() {
     --video)
       _filedir mp4
       return ;;
-    --title | --seconds | --fps)
+    --occasion)
+      COMPREPLY=($(compgen -W "birthday christmas new-year wedding new-baby congratulations love thank-you" -- "$cur"))
+      return ;;
+    --language)
+      COMPREPLY=($(compgen -W "en de fr es it pt pl ar ja zh" -- "$cur"))
+      return ;;
+    --title | --name | --seconds | --fps)
       return ;;
   esac
-  COMPREPLY=($(compgen -W "--lines --photo --background --tune --title --reset --out --web --from-page
+  COMPREPLY=($(compgen -W "--lines --photo --background --tune --title --occasion --name --language
+                           --list-occasions --reset --out --web --from-page
                            --video --seconds --fps --force --help" -- "$cur"))
 }
 complete -F _make_greeting make-greeting

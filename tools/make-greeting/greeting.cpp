@@ -58,10 +58,21 @@ static bool Makes(const GreetingInput& input, int part, bool named) {
     return named || input.reset || !PartPresent(input, part);
 }
 
+// True when the run makes a greeting of an occasion.
+static bool HasOccasion(const GreetingInput& input) {
+    return input.occasion >= 0 && input.occasion < kOccasionCount;
+}
+
+// "the Christmas lines (de)", or "built-in lines".
+static std::string BuiltInLinesName(const GreetingInput& input) {
+    if (!HasOccasion(input)) return "built-in lines";
+    return std::string("the ") + AboutOccasion(input.occasion).name + " lines (" + LanguageCode(input.language) + ")";
+}
+
 static bool MakeTune(const GreetingInput& input, std::vector<GreetingFile>* files, std::string* error) {
     std::vector<uint8_t> tune;
     if (input.tunePath.empty()) {
-        files->push_back({IdName(kResourceTune), DefaultTune()});
+        files->push_back({IdName(kResourceTune), HasOccasion(input) ? OccasionTune(input.occasion) : DefaultTune()});
         return true;
     }
     if (!ReadFileLimited(input.tunePath, kTuneMaxBytes, &tune, error)) return false;
@@ -88,7 +99,7 @@ static bool MakePhotos(const GreetingInput& input, std::vector<GreetingFile>* fi
     for (int slot = 0; slot < kPhotoCount; ++slot) {
         Picture photo;
         if (sources.empty()) {
-            photo = DefaultPhoto(slot);
+            photo = HasOccasion(input) ? OccasionPhoto(input.occasion, slot) : DefaultPhoto(slot);
         } else {
             const size_t index = size_t(PhotoForSlot(slot, int(sources.size())));
             if (!CropAndScale(sources[index], kPhotoSize, kPhotoSize, kPhotoSlotDrawnHeight[slot], &photo, error)) {
@@ -106,6 +117,8 @@ static bool MakeStrips(const GreetingInput& input, std::vector<GreetingFile>* fi
     std::vector<std::string> lines;
     if (!input.linesPath.empty()) {
         if (!ReadLines(input.linesPath, &lines, error)) return false;
+    } else if (HasOccasion(input)) {
+        lines = MakeOccasionWords(input.occasion, input.language, input.name).lines;
     } else {
         lines.assign(kDefaultLines, kDefaultLines + kStripCount);
     }
@@ -118,8 +131,10 @@ static bool MakeStrips(const GreetingInput& input, std::vector<GreetingFile>* fi
         std::string why;
         const size_t line = size_t(LineForStrip(slot, int(lineCount)));
         if (!RenderStrip(font, lines[line], slot, &coverage, &why)) {
-            *error = (input.linesPath.empty() ? std::string("built-in lines") : input.linesPath) + ": line " +
+            *error = (input.linesPath.empty() ? BuiltInLinesName(input) : input.linesPath) + ": line " +
                      std::to_string(line + 1) + " (strip " + std::to_string(slot + 1) + " of the scroll): " + why;
+            if (input.linesPath.empty() && !input.name.empty())
+                *error = "--name: the name is too wide for the lettering: " + *error;
             FreeFont(font);
             return false;
         }
@@ -143,14 +158,25 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
             return false;
         }
     }
+    // An occasion names every part but the mask: each is the occasion's, or
+    // the user's own where given.
+    const bool occasion = HasOccasion(input);
     // The cheap checks first, so a bad title or tune does not wait for photos.
-    if (Makes(input, kPartTitle, input.titleGiven)) {
-        const std::string title = input.titleGiven ? input.title : kDefaultTitle;
+    if (Makes(input, kPartTitle, input.titleGiven || occasion)) {
+        std::string title = input.titleGiven ? input.title : kDefaultTitle;
+        if (!input.titleGiven && occasion) {
+            title = MakeOccasionWords(input.occasion, input.language, input.name).title;
+            std::string why;
+            if (!CheckTitle(title, &why)) {
+                *error = "--name: the name is too long for the title: " + why;
+                return false;
+            }
+        }
         files->push_back({IdName(kResourceTitle), std::vector<uint8_t>(title.begin(), title.end())});
     }
-    if (Makes(input, kPartTune, !input.tunePath.empty()) && !MakeTune(input, files, error)) return false;
+    if (Makes(input, kPartTune, !input.tunePath.empty() || occasion) && !MakeTune(input, files, error)) return false;
     if (Makes(input, kPartMask, false)) files->push_back({IdName(kResourceMask), PhotoMask()});
-    if (Makes(input, kPartBackground, !input.backgroundPath.empty())) {
+    if (Makes(input, kPartBackground, !input.backgroundPath.empty() || occasion)) {
         Picture background;
         if (!input.backgroundPath.empty()) {
             Progress(input, "background " + BaseName(input.backgroundPath));
@@ -158,18 +184,21 @@ bool MakeGreeting(const GreetingInput& input, std::vector<GreetingFile>* files, 
                                  &background, error))
                 return false;
         } else {
-            background = DefaultBackground();
+            background = occasion ? OccasionBackground(input.occasion) : DefaultBackground();
         }
         files->push_back({IdName(kResourceBackground), TrueColourTga(background)});
     }
-    if (Makes(input, kPartPhotos, !input.photoPaths.empty()) && !MakePhotos(input, files, error)) return false;
-    if (Makes(input, kPartLines, !input.linesPath.empty()) && !MakeStrips(input, files, error)) return false;
+    if (Makes(input, kPartPhotos, !input.photoPaths.empty() || occasion) && !MakePhotos(input, files, error))
+        return false;
+    if (Makes(input, kPartLines, !input.linesPath.empty() || occasion) && !MakeStrips(input, files, error))
+        return false;
     // A part made only because some of its files were missing fills just
     // those: the slots still there keep what earlier runs put in them.
     if (!input.reset) {
-        const bool named[kPartCount] = {!input.tunePath.empty(),       false,
-                                        !input.backgroundPath.empty(), !input.photoPaths.empty(),
-                                        !input.linesPath.empty(),      input.titleGiven};
+        const bool named[kPartCount] = {
+            !input.tunePath.empty() || occasion,       false,
+            !input.backgroundPath.empty() || occasion, !input.photoPaths.empty() || occasion,
+            !input.linesPath.empty() || occasion,      input.titleGiven || occasion};
         std::vector<GreetingFile> needed;
         for (GreetingFile& file : *files) {
             int part = 0;

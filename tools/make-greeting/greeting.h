@@ -2,7 +2,8 @@
 // source, or from the user's own material.
 //
 // What it makes, one file per resource id (the layouts the demo's decoders rely on):
-//   102.xm        the tune, an XM module (4 channels, 13 patterns, 24 orders)
+//   102.xm        the tune, an XM module (the built-in one: 4 channels, 13 patterns,
+//                 24 orders; an occasion's: 5 or 6 channels)
 //   106.raw       the photo alpha mask, 256 x 256 bytes, no header
 //   107.tga       the background, 800 x 600 true colour, bottom row first
 //   120..125.tga  the six photos, 256 x 256 true colour
@@ -17,8 +18,7 @@
 // folder itself is the greeting's state: parts a run does not name stay as
 // the earlier runs left them.
 // Determinism: with no user material every byte depends only on this source
-// (integer maths, a fixed-seed generator, and floating point limited to + - * /
-// and sqrt, which IEEE 754 defines exactly; sines come from StableSin below).
+// (the pictures and tunes: see greeting/occasions/occasions.h).
 // Not done here: reading the module back for playback (module/), showing it.
 #pragma once
 
@@ -28,9 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "greeting/greeting_data.h"   // the resource ids and names, the title rule, ReadFileLimited
-#include "greeting/greeting_rules.h"  // the strips, the photo slots, the pictures' sizes, the tune check
-#include "greeting/greeting_tga.h"    // Picture, TrueColourTga, GreyTga: the TGA layouts
+#include "greeting/greeting_data.h"        // the resource ids and names, the title rule, ReadFileLimited
+#include "greeting/greeting_rules.h"       // the strips, the photo slots, the pictures' sizes, the tune check
+#include "greeting/greeting_tga.h"         // Picture, TrueColourTga, GreyTga: the TGA layouts
+#include "greeting/occasions/occasions.h"  // the built-in pictures and tune, the occasions
 
 // One resource file: its name in the data folder and its bytes.
 struct GreetingFile {
@@ -57,25 +58,18 @@ struct GreetingInput {
     bool reset = false;
     std::string keepFrom;  // the data folder whose parts are kept
     std::string fontPath;  // the first TrueType font of the lettering
+    // An occasion (occasions.h) replaces the background, photos, lines, title
+    // and tune with its own, in the language and for the name (empty: none);
+    // the user's own parts still replace the occasion's. -1: none.
+    int occasion = -1;
+    int language = kLanguageEnglish;
+    std::string name;
     // Called before each slow step with a short description; may be null.
     void (*progress)(const std::string& step) = nullptr;
 };
 
-// ---- maths that gives the same bits on every x86_64 machine
-double StableSin(double x);
-double StableCos(double x);
-// A small fixed-seed generator (the 32-bit state advances as an LCG).
-struct Random {
-    uint32_t state;
-};
-uint32_t RandomNext(Random* random);  // 0..65535
-double RandomUnit(Random* random);    // 0 <= value < 1
-double RandomRange(Random* random, double low, double high);
-
-// ---- pictures (builtin_art.cpp, drawn with painting.h; user_pictures.cpp)
-Picture DefaultBackground();
-Picture DefaultPhoto(int slot);  // slot 0..5, already stretched for its drawn height
-std::vector<uint8_t> PhotoMask();
+// ---- pictures: the built-in ones and the occasions' come from
+// greeting/occasions/occasions.h; the user's (user_pictures.cpp):
 // Decodes a JPEG, PNG, HEIC, WebP, TIFF or GIF upright (EXIF orientation),
 // shrunk while loading until its shorter side is the larger of width and
 // height. False with a message naming the file.
@@ -118,8 +112,7 @@ extern const char* const kDefaultLines[kStripCount];
 // blank line inside gives an empty strip). False with a message.
 bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::string* error);
 
-// ---- tune (tune.cpp)
-std::vector<uint8_t> DefaultTune();
+// ---- tune (tune.cpp; the built-in tune and the occasions': occasions.h)
 // True when the bytes are a whole module the demo's loader accepts (the
 // greeting's own tune may not be cut short); else a message.
 bool CheckWholeTune(const std::vector<uint8_t>& bytes, std::string* error);

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>  // the command line
 #include <cstdio>
+#include <cstdlib>  // getenv: the language of the locale
 #include <cstring>
 #include <exception>
 #include <new>
@@ -34,6 +35,7 @@ static const char kFooter[] =
     "data folder stays as earlier runs left it (missing files get the built-in ones).\n"
     "make-greeting --from-page PAGE.html [--out DIR] writes a greeting page's data into the folder.\n"
     "An existing page (--web) or video (--video) is replaced only with --force.\n"
+    "--occasion names the background, photos, lines, title and tune: the occasion's, or yours where given.\n"
     "Exit codes: 0 done, 1 a file or the data was refused (nothing written), 2 a usage mistake.";
 
 // Helpers ------------------------------------------------------------------------
@@ -72,6 +74,27 @@ static std::string MistakeText(const CLI::ParseError& mistake) {
     return text;
 }
 
+// The language of the locale (LC_ALL, LC_MESSAGES, then LANG, as the C
+// library reads them), or English.
+static int LocaleLanguage() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        const int language = LanguageFromLocale(value);
+        return language >= 0 ? language : kLanguageEnglish;
+    }
+    return kLanguageEnglish;
+}
+
+// --list-occasions: one line each, the word to give, the name and the tune.
+static int ListOccasions() {
+    for (int occasion = 0; occasion < kOccasionCount; ++occasion) {
+        const OccasionAbout& about = AboutOccasion(occasion);
+        std::printf("%-16s %s: %s\n", about.key, about.name, about.tune);
+    }
+    return 0;
+}
+
 // --from-page: the page's resources into the data folder; nothing is written
 // when the page is refused.
 static int TakeFromPage(const std::string& pagePath, const std::string& outDir) {
@@ -95,8 +118,9 @@ static int Run(int argc, char** argv) {
     const GreetingPlaces places = GreetingPlacesOf(RunningExecutable());
     GreetingInput input;
     input.fontPath = WOBIX_FONT;
-    std::string outDir, webPath, fromPage;
+    std::string outDir, webPath, fromPage, occasionWord, languageCode;
     bool force = false;
+    bool listOccasions = false;
 #ifdef WOBIX_HAVE_VIDEO
     VideoRequest video;
 #endif
@@ -117,6 +141,17 @@ static int Run(int argc, char** argv) {
         ->option_text("FILE.xm");
     CLI::Option* title =
         app.add_option("--title", input.title, "the window title (UTF-8, at most 200 bytes)")->option_text("TEXT");
+    CLI::Option* occasion =
+        app.add_option("--occasion", occasionWord, "a greeting for the occasion (see --list-occasions)")
+            ->option_text("NAME");
+    CLI::Option* name =
+        app.add_option("--name", input.name, "who the occasion's greeting is for (at most 40 characters)")
+            ->option_text("TEXT");
+    CLI::Option* language =
+        app.add_option("--language", languageCode,
+                       "the occasion's words: " + LanguageCodes() + " (default: from LANG, else en)")
+            ->option_text("CODE");
+    app.add_flag("--list-occasions", listOccasions, "list the occasions and their tunes, then stop");
     app.add_flag("--reset", input.reset, "back to the built-in greeting first (exactly the committed files)");
     CLI::Option* out = app.add_option("--out", outDir, "the data folder to write (default: " + places.defaultOut + ")")
                            ->option_text("DIR");
@@ -165,12 +200,28 @@ static int Run(int argc, char** argv) {
     const std::vector<std::string> extras = app.remaining();
     if (!extras.empty())
         return UsageError((extras[0].rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + extras[0]);
+    if (listOccasions) return ListOccasions();
     for (const char* name : {"--lines", "--photo", "--background", "--tune", "--out", "--web", "--from-page"}) {
         const CLI::Option* option = app.get_option(name);
         for (const std::string& value : option->results())
             if (value.empty()) return UsageError(std::string("a file is missing after ") + name);
     }
     input.titleGiven = title->count() > 0;
+    if (occasion->count() > 0) {
+        input.occasion = FindOccasion(occasionWord);
+        if (input.occasion < 0)
+            return UsageError("unknown occasion \"" + occasionWord + "\"; one of " + OccasionKeys());
+    }
+    if ((name->count() > 0 || language->count() > 0) && input.occasion < 0)
+        return UsageError(std::string(name->count() > 0 ? "--name" : "--language") + " goes with --occasion");
+    input.language = LocaleLanguage();
+    if (language->count() > 0) {
+        input.language = FindLanguage(languageCode);
+        if (input.language < 0)
+            return UsageError("unknown language \"" + languageCode + "\"; one of " + LanguageCodes());
+    }
+    std::string nameProblem;
+    if (name->count() > 0 && !CheckOccasionName(input.name, &nameProblem)) return UsageError("--name: " + nameProblem);
 #ifdef WOBIX_HAVE_VIDEO
     video.secondsGiven = seconds->count() > 0;
     video.fpsGiven = fps->count() > 0;
@@ -184,7 +235,7 @@ static int Run(int argc, char** argv) {
     if (page->count() > 0) {
         const bool others = !input.linesPath.empty() || !input.photoPaths.empty() || !input.backgroundPath.empty() ||
                             !input.tunePath.empty() || input.titleGiven || input.reset || !webPath.empty() ||
-                            videoGiven || forceOption->count() > 0;
+                            videoGiven || forceOption->count() > 0 || occasion->count() > 0;
         if (others) return UsageError("--from-page takes only --out");
     }
     if (input.photoPaths.size() > size_t(kPhotoCount))

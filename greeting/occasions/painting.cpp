@@ -1,8 +1,8 @@
 // The painting helpers: distances, shapes, glows and gradients.
-#include "tools/make-greeting/painting.h"
+#include "greeting/occasions/painting.h"
 
 #include <algorithm>
-#include <cmath>  // sqrt, floor and fabs only: see greeting.h on determinism
+#include <cmath>  // sqrt, floor and fabs only: see occasions.h on determinism
 
 // ---- helpers: distances
 

@@ -1,10 +1,16 @@
-// The built-in pictures: the background, six birthday photos and the photo
-// mask, drawn with the painting helpers (painting.h) from this source alone.
+// The built-in pictures, which are the birthday occasion's: the background,
+// six birthday photos and the photo mask, drawn with the painting helpers
+// (painting.h) from this source alone. Where one call takes several random
+// numbers they are drawn into variables first, the last argument's first:
+// the order these pictures were first made in (C++ leaves the order of a
+// call's arguments to the compiler, and the maker's compiler takes them the
+// other way round).
 #include <algorithm>
-#include <cmath>  // sqrt, floor and fabs only: see greeting.h on determinism
+#include <cmath>  // sqrt, floor and fabs only: see occasions.h on determinism
 
-#include "tools/make-greeting/greeting.h"
-#include "tools/make-greeting/painting.h"
+#include "greeting/greeting_rules.h"  // the pictures' sizes
+#include "greeting/occasions/occasions.h"
+#include "greeting/occasions/painting.h"
 
 static const double kPi = 3.14159265358979311600;
 
@@ -35,11 +41,13 @@ static void DrawConfetti(Canvas& canvas, Random* random, int count, double width
         const double x = RandomRange(random, 0, width), y = RandomRange(random, 0, height);
         const double angle = RandomRange(random, 0, kPi);
         const Colour colour = colours[RandomNext(random) % 6];
-        if (RandomNext(random) % 3 == 0)
+        if (RandomNext(random) % 3 == 0) {
             FillCircle(canvas, x, y, RandomRange(random, 1.8, 3.2), colour, opacity);
-        else
-            FillTurnedBox(canvas, x, y, RandomRange(random, 3, 5.5), RandomRange(random, 1.2, 2), angle, colour,
-                          opacity);
+        } else {
+            const double halfHeight = RandomRange(random, 1.2, 2);
+            const double halfWidth = RandomRange(random, 3, 5.5);
+            FillTurnedBox(canvas, x, y, halfWidth, halfHeight, angle, colour, opacity);
+        }
     }
 }
 
@@ -49,9 +57,10 @@ static void DrawConfetti(Canvas& canvas, Random* random, int count, double width
 static void DrawCake(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {70, 30, 80}}, {0.6, {190, 80, 110}}, {1, {250, 170, 130}}});
     Random random{11};
-    for (int i = 0; i < 40; ++i)  // soft party lights behind
-        AddGlow(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 110), RandomRange(&random, 6, 16),
-                {255, 220, 180}, 0.25);
+    for (int i = 0; i < 40; ++i) {  // soft party lights behind
+        const double radius = RandomRange(&random, 6, 16), y = RandomRange(&random, 0, 110);
+        AddGlow(canvas, RandomRange(&random, 0, 256), y, radius, {255, 220, 180}, 0.25);
+    }
     // table and plate
     FillBox(canvas, 128, 182, 140, 22, 0, {110, 60, 70});
     FillEllipse(canvas, 128, 166, 104, 14, {90, 40, 60}, 0.5);
@@ -174,9 +183,11 @@ static void DrawGift(Canvas& canvas) {
 static void DrawFireworks(Canvas& canvas) {
     VerticalGradient(canvas, {{0, {8, 10, 40}}, {0.75, {30, 25, 80}}, {1, {70, 40, 90}}});
     Random random{23};
-    for (int i = 0; i < 70; ++i)
-        FillCircle(canvas, RandomRange(&random, 0, 256), RandomRange(&random, 0, 200), RandomRange(&random, 0.5, 1.1),
-                   {255, 255, 240}, RandomRange(&random, 0.4, 1.0));
+    for (int i = 0; i < 70; ++i) {
+        const double opacity = RandomRange(&random, 0.4, 1.0), r = RandomRange(&random, 0.5, 1.1);
+        const double y = RandomRange(&random, 0, 200);
+        FillCircle(canvas, RandomRange(&random, 0, 256), y, r, {255, 255, 240}, opacity);
+    }
     struct Burst {
         double x, y, radius;
         Colour colour;
@@ -273,9 +284,11 @@ static void DrawCupcake(Canvas& canvas) {
     FillEllipse(canvas, 128, 84, 44, 6, frosting, 0.5);
     FillEllipse(canvas, 128, 69, 32, 11, frosting);
     FillEllipse(canvas, 128, 58, 18, 8, frostingLight);
-    for (int i = 0; i < 14; ++i)  // sprinkles
-        FillTurnedBox(canvas, RandomRange(&random, 88, 168), RandomRange(&random, 62, 100), 2.4, 0.9,
-                      RandomRange(&random, 0, kPi), i % 2 ? Colour{255, 230, 80} : Colour{90, 200, 255});
+    for (int i = 0; i < 14; ++i) {  // sprinkles
+        const double angle = RandomRange(&random, 0, kPi), y = RandomRange(&random, 62, 100);
+        FillTurnedBox(canvas, RandomRange(&random, 88, 168), y, 2.4, 0.9, angle,
+                      i % 2 ? Colour{255, 230, 80} : Colour{90, 200, 255});
+    }
     FillCircle(canvas, 142, 54, 7, {210, 20, 50});  // a cherry
     FillCircle(canvas, 140, 52, 2, {255, 150, 160});
     FillSegment(canvas, 143, 47, 150, 38, 0.8, {90, 120, 40});

@@ -1,11 +1,11 @@
-// painting: what the built-in pictures are drawn with (builtin_art.cpp).
+// painting: what the occasions' pictures are drawn with (the *_art.cpp files).
 // Drawing works on signed distances: each shape is a function giving the
 // distance from a point to its outline (negative inside), and a pixel is
 // covered by 0.5 - distance, clamped to 0..1, which anti-aliases every edge
 // over one pixel. Shapes are given in display units: for the photos the demo
 // squashes (slot 1 to 192 rows, slot 6 to 165), a picture row spans fewer
 // display units, so the shape comes out stretched and the squash restores it.
-// Only + - * / and sqrt (see greeting.h on determinism).
+// Only + - * / and sqrt (see occasions.h on determinism).
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/make-greeting/greeting.h"  // Picture
+#include "greeting/occasions/occasions.h"  // Picture, StableSin
 
 struct Colour {
     double r, g, b;

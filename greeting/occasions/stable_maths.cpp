@@ -1,7 +1,7 @@
 // Maths with machine-independent results.
 #include <cmath>  // floor and sqrt: exact in IEEE 754, unlike sin or exp
 
-#include "tools/make-greeting/greeting.h"
+#include "greeting/occasions/occasions.h"
 
 static const double kPi = 3.14159265358979311600;
 static const double kTwoPi = 6.28318530717958623200;
