@@ -15,10 +15,8 @@
 
 #include "greeting/greeting_data.h"   // the resource ids
 #include "greeting/greeting_rules.h"  // the slots, the pictures' sizes
-#include "mixer/mixer.h"              // CloseOutput, StopPlayback
-#include "music/music.h"              // LoadSong, FreeSong
-#include "songrender/songrender.h"    // StartSongRender, RenderSong
-#include "stream/stream.h"            // the memory stream
+#include "mixer/mixer.h"              // CloseOutput
+#include "songrender/songrender.h"    // LoadSongFromMemory, the pull render
 
 namespace {
 
@@ -88,16 +86,17 @@ class OccasionTunes : public testing::Test {
 protected:
     std::vector<uint8_t> bytes;
     Song* song = nullptr;
+    Player* player = DefaultPlayer();
     Song* Load(int occasion) {
         bytes = OccasionTune(occasion);
-        RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-        MemoryAttach(bytes.data(), int32_t(bytes.size()));
-        song = LoadSong("");
+        LoadReport report = {};
+        song = LoadSongFromMemory(player, bytes.data(), int64_t(bytes.size()), &report);
+        EXPECT_EQ(report.warning, std::string()) << "the whole module is there";
         return song;
     }
     void TearDown() override {
-        if (song) FreeSong(song);
-        CloseOutput();
+        if (song) ReleaseLoadedSong(player, song);
+        CloseOutput(player->mixer);
     }
 };
 
@@ -126,19 +125,18 @@ TEST_F(OccasionTunes, EachPlaysFortyToAHundredAndTwentySecondsLoudWithoutClippin
         EXPECT_GE(song->channelCount, 4);
         EXPECT_LE(song->channelCount, 8);
         EXPECT_EQ(song->restartPosition, 0) << "the order list starts over from the top";
-        ASSERT_TRUE(StartSongRender(song, rate, int64_t(600) * rate, 0, SongStart{-1, 0, 0}));
+        ASSERT_TRUE(StartPull(player, song, rate, int64_t(600) * rate, 0, SongStart{-1, 0, 0}, SongSpan{0, 0, 0}));
         Level level;
-        RenderSong(SongSpan{0, 0, 0}, SongOutput{&level, Measure, nullptr});
-        StopPlayback(song);
+        RenderSong(player, SongOutput{&level, Measure, nullptr});
         const double seconds = double(level.frames) / rate;
         EXPECT_GE(seconds, 40);
         EXPECT_LE(seconds, 120);
         EXPECT_LT(level.peak, 32767) << "at full scale: it clips";
         EXPECT_GT(20 * std::log10(level.peak / 32768.0), -12) << "too quiet";
         EXPECT_GT(std::sqrt(level.squares / double(level.frames * 2)), 1000) << "mostly silent";
-        FreeSong(song);
+        ReleaseLoadedSong(player, song);
         song = nullptr;
-        CloseOutput();
+        CloseOutput(player->mixer);
     }
 }
 
@@ -233,7 +231,7 @@ TEST_F(OccasionTunes, EachLeadPlaysTheOpeningOfItsMelodyAsWritten) {
         for (size_t i = 0; i < rows.size(); ++i)
             EXPECT_LT(std::fabs(rows[i] - rowsPerUnit * melody.lengths[i]), 1.0)
                 << "note " << i + 1 << " lasts " << rows[i] << " rows, its length " << melody.lengths[i] << " units";
-        FreeSong(song);
+        ReleaseLoadedSong(player, song);
         song = nullptr;
     }
 }
