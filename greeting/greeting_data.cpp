@@ -70,6 +70,10 @@ bool IsKnownResource(int32_t id) {
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 
+bool IsBlockResource(int32_t id) {
+    return IsKnownResource(id) || id == kResourceMakerRecord;
+}
+
 std::string ResourceFileName(int32_t id) {
     if (!IsKnownResource(id)) return "";
     return std::to_string(id) + Extension(id);
@@ -197,7 +201,7 @@ bool EncodeDataBlock(const std::vector<DataEntry>& entries, std::vector<uint8_t>
     std::vector<const DataEntry*> sorted;
     size_t total = 8;
     for (const DataEntry& entry : entries) {
-        if (!IsKnownResource(entry.id)) {
+        if (!IsBlockResource(entry.id)) {
             *error = DataBlockUnknownIdSentence(entry.id);
             return false;
         }
@@ -252,7 +256,7 @@ bool DecodeDataBlock(const uint8_t* block, size_t size, std::vector<DataEntry>* 
     std::vector<int64_t> seen;
     for (uint64_t i = 0; i < count; ++i) {
         const int64_t id = ReadLittle32(block + 8 + 8 * i);
-        if (id > INT32_MAX || !IsKnownResource(int32_t(id))) {
+        if (id > INT32_MAX || !IsBlockResource(int32_t(id))) {
             *error = DataBlockUnknownIdSentence(id);
             return false;
         }

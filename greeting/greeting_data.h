@@ -36,6 +36,10 @@
 const std::vector<int32_t>& KnownResourceIds();
 // True for an id of KnownResourceIds.
 bool IsKnownResource(int32_t id);
+// True for an id a data block may hold: KnownResourceIds and the maker's
+// record (kResourceMakerRecord, greeting/maker_record.h), which only a page
+// carries (it has no file in a data folder).
+bool IsBlockResource(int32_t id);
 // The file name of a resource in the data folder ("102.xm", "120.tga",
 // "140.txt"); empty for an unknown id.
 std::string ResourceFileName(int32_t id);
@@ -68,6 +72,7 @@ enum : size_t {
                                             // (5.7 MB of pictures and lettering, a
                                             // 16 MiB tune) with room to spare
     kPageMaxBytes = size_t(64) << 20,       // a greeting page (HTML)
+    kMakerRecordMaxBytes = size_t(4) << 20, // the maker's record in a page (maker_record.h)
 };
 // Reads the whole file. False with a sentence naming the file when it cannot
 // be opened or read, is a folder, or is larger than limit bytes (then it reads

@@ -83,6 +83,7 @@ static int TakeFromPage(const std::string& pagePath, const std::string& outDir) 
     if (!DecodePageData(text, kDataBlockMaxBytes, &entries, &error)) return Failure(pagePath + ": " + error);
     std::vector<GreetingFile> files;
     for (const DataEntry& entry : entries) {
+        if (!IsKnownResource(entry.id)) continue;  // the maker's record: the maker's alone
         if (entry.id == kResourceTitle &&
             !CheckTitle(std::string_view(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size()),
                         &error))
