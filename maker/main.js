@@ -211,11 +211,13 @@ function focusPhoto(index, selector = 'canvas') {
   (wanted && !wanted.disabled ? wanted : item.querySelector('canvas')).focus();
 }
 
+// Removes a photo; the keyboard goes to the next one, or to the list.
 function removePhoto(index) {
   const [picture] = greeting.photos.splice(index, 1);
   picture.bitmap.close();
   photosChanged();
-  focusPhoto(index);
+  if (index < greeting.photos.length) focusPhoto(index, '.remove');
+  else $('photo-list').focus();
 }
 
 // Dragging ☰ (mouse, pen or touch) moves the photo to the item it is let go over.
@@ -233,6 +235,8 @@ function wireReorder(handle, index) {
   const mark = (target) => {
     [...$('photo-list').children].forEach((item, i) => item.classList.toggle('drop-here', i === target && i !== index));
   };
+  // A finger on ☰ drags the photo, not the page.
+  handle.addEventListener('touchstart', (event) => event.preventDefault(), { passive: false });
   handle.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     handle.setPointerCapture(event.pointerId);
@@ -430,13 +434,14 @@ function linesTyped() {
     const rooms = lineRoom(lines, checked.widths);
     rooms.forEach((room, i) => {
       const item = document.createElement('li');
-      item.textContent = room.fits ? t('lineFits', { n: i + 1, left: room.left }) : t('lineOver', { n: i + 1, over: room.over });
+      item.textContent = room.fits ? t('lineFits', { n: i + 1, left: room.left, count: room.left })
+        : t('lineOver', { n: i + 1, over: room.over, count: room.over });
       item.value = i + 1;
       list.append(item);
     });
     const first = rooms.findIndex((room) => !room.fits);
     if (first >= 0) {
-      say('lines-alert', 'lineTooLong', { n: first + 1, over: rooms[first].over });
+      say('lines-alert', 'lineTooLong', { n: first + 1, over: rooms[first].over, count: rooms[first].over });
       showParts();
       return;
     }
@@ -465,7 +470,8 @@ function titleProblem(text, problem) {
   const bytes = /(\d+) bytes long, at most (\d+)/.exec(problem);
   if (bytes) {
     const perLetter = bytes[1] / Math.max(1, letterCount(text));
-    return { key: 'titleTooLong', values: { over: Math.max(1, Math.ceil((bytes[1] - bytes[2]) / perLetter)) } };
+    const over = Math.max(1, Math.ceil((bytes[1] - bytes[2]) / perLetter));
+    return { key: 'titleTooLong', values: { over, count: over } };
   }
   return { key: 'titleOther', values: { why: problem } };
 }
@@ -482,10 +488,10 @@ function titleTyped() {
     }
   }
   say('title-alert', null);
-  showParts();
-  if (text === greeting.title) return;
+  const same = text === greeting.title;
   greeting.title = text;
-  changed();
+  showParts();
+  if (!same) changed();
 }
 
 async function setTune(file) {

@@ -4,8 +4,8 @@
 // made: each photo and the background as a picture whose crop can move
 // again, the lines as text, the title, the tune, occasion, name and language.
 // Without one (a page from make web, make-greeting --web or an older maker),
-// what differs from the built-in greeting comes back as it shows: the slots'
-// photos as pictures ("photo 3 from the page"), the background, the strips
+// what differs from the built-in greeting comes back as it shows: the six
+// slots' photos as pictures ("photo 3 from the page"), the background, the strips
 // (their text is not in the page), the title and the tune.
 //
 //   const entry = await recordEntry(greeting, language);  // {id: 150, bytes}
@@ -21,11 +21,11 @@ import { newGreeting, seedPhoto, seedBackground, seedStrips } from './greeting.j
 import { decodeMakerRecord, encodeMakerRecord, kResourceMakerRecord, kResourceBackground,
          kResourceTitle, kResourceTune } from '../greeting/data_block.js';
 
-export const kPhotoKeep = 576;       // the shorter side a photo is kept at (a 4:3 photo: 768 x 576)
+export const kPhotoKeep = 480;       // the shorter side a photo is kept at (a 4:3 photo: 640 x 480)
 export const kBackgroundKeep = 800;  // the shorter side a background is kept at (its width)
-const kPhotoStoredSide = 768;        // the longer side of a photo in the record
+const kPhotoStoredSide = 640;        // the longer side of a photo in the record (2.5 times its slot)
 const kBackgroundStoredSide = 1024;  // ... of the background
-const kJpegQuality = 0.85;
+const kJpegQuality = 0.8;
 
 // The picture as a JPEG whose longer side is at most side (made once).
 async function storedJpeg(picture, side) {
@@ -123,18 +123,6 @@ async function pagePicture(bytes, fields) {
   return { name: '', bitmap, width: bitmap.width, height: bitmap.height, shift: { x: 0, y: 0 }, ...fields };
 }
 
-// The fewest photos that fill the slots as the page has them (1 2 1 2 1 2: two).
-function distinctPhotoCount(slotFiles) {
-  for (let count = 1; count < slotFiles.length; count++) {
-    let fits = true;
-    for (let slot = 0; slot < slotFiles.length && fits; slot++) {
-      fits = same(slotFiles[slot], slotFiles[rules.photoOfSlot(slot, count)]);
-    }
-    if (fits) return count;
-  }
-  return slotFiles.length;
-}
-
 function stripsOf(page) {
   const strips = [];
   for (let slot = 0; slot < rules.stripCount(); slot++) {
@@ -164,7 +152,9 @@ async function withoutRecord(page, builtIn, fileName) {
   for (let slot = 0; slot < rules.photoCount(); slot++) slotFiles.push(page.get(rules.photoResource(slot)));
   const photosDiffer = slotFiles.some((bytes, slot) => bytes && !same(bytes, builtIn.get(rules.photoResource(slot))));
   if (photosDiffer) {
-    const count = distinctPhotoCount(slotFiles);
+    // One photo per slot: a photo shown in two slots of other shapes has two
+    // different files, so which slots share one cannot be told.
+    const count = slotFiles.length;
     for (let i = 0; i < count; i++) {
       const picture = await pagePicture(slotFiles[i], { pageNumber: i + 1, fromPage: true });
       if (picture) greeting.photos.push(picture);

@@ -9,7 +9,9 @@
 //   direction()                            // 'rtl' for Arabic, else 'ltr'
 //
 // Adding a sentence: a key with its words in kWords.en (and in the other
-// tables as they come); then t('key', values) where it is said.
+// tables as they come); then t('key', values) where it is said. Where the
+// words depend on a number, values.count picks 'key.one', 'key.few', ...
+// (the language's plural forms, Intl.PluralRules) before 'key'.
 
 // The languages, each named in itself (the menu's options).
 export const kLanguages = [
@@ -52,7 +54,9 @@ const en = {
   linesFromPage: 'The lines of the opened page show (their text is not in it); type to replace them.',
   linesReset: 'Use the built-in lines',
   lineFits: 'Line {n} fits (room for about {left} more letters).',
+  'lineFits.one': 'Line {n} fits (room for about {left} more letter).',
   lineOver: 'Line {n} is about {over} letters too long.',
+  'lineOver.one': 'Line {n} is about {over} letter too long.',
   title: 'Title',
   titleReset: 'Use the built-in title',
   tune: 'Tune',
@@ -92,8 +96,10 @@ const en = {
   pictureTooLarge: '{file}: the picture is too large ({mp} megapixels).',
   tooManyLines: 'Lines: {count} lines, at most {max} fit (one per strip).',
   lineTooLong: 'Lines: line {n} is about {over} letters too long for its strip.',
+  'lineTooLong.one': 'Lines: line {n} is about {over} letter too long for its strip.',
   titleControl: 'Title: a title cannot hold tabs or line breaks.',
   titleTooLong: 'Title: about {over} letters too long.',
+  'titleTooLong.one': 'Title: about {over} letter too long.',
   titleOther: 'Title: {why}.',
   tuneTooLarge: '{file}: the file is {mb} MB; a tune may be at most {max} MB.',
   notTune: '{file}: not an XM tune.',
@@ -130,7 +136,9 @@ const de = {
   linesFromPage: 'Die Zeilen der geöffneten Seite laufen (ihr Text steht nicht darin); zum Ersetzen einfach tippen.',
   linesReset: 'Mitgelieferte Zeilen verwenden',
   lineFits: 'Zeile {n} passt (Platz für etwa {left} weitere Buchstaben).',
+  'lineFits.one': 'Zeile {n} passt (Platz für etwa {left} weiteren Buchstaben).',
   lineOver: 'Zeile {n} ist etwa {over} Buchstaben zu lang.',
+  'lineOver.one': 'Zeile {n} ist etwa {over} Buchstabe zu lang.',
   title: 'Titel',
   titleReset: 'Mitgelieferten Titel verwenden',
   tune: 'Musik',
@@ -170,8 +178,10 @@ const de = {
   pictureTooLarge: '{file}: Das Bild ist zu groß ({mp} Megapixel).',
   tooManyLines: 'Zeilen: {count} Zeilen, höchstens {max} passen (eine pro Streifen).',
   lineTooLong: 'Zeilen: Zeile {n} ist etwa {over} Buchstaben zu lang für ihren Streifen.',
+  'lineTooLong.one': 'Zeilen: Zeile {n} ist etwa {over} Buchstabe zu lang für ihren Streifen.',
   titleControl: 'Titel: Ein Titel darf keine Tabulatoren oder Zeilenumbrüche enthalten.',
   titleTooLong: 'Titel: etwa {over} Buchstaben zu lang.',
+  'titleTooLong.one': 'Titel: etwa {over} Buchstabe zu lang.',
   titleOther: 'Titel: {why}.',
   tuneTooLarge: '{file}: Die Datei hat {mb} MB; Musik darf höchstens {max} MB haben.',
   notTune: '{file}: keine XM-Musik.',
@@ -208,7 +218,9 @@ const fr = {
   linesFromPage: 'Les lignes de la page ouverte s’affichent (leur texte n’y est pas) ; tapez pour les remplacer.',
   linesReset: 'Utiliser les lignes fournies',
   lineFits: 'La ligne {n} tient (place pour environ {left} lettres de plus).',
+  'lineFits.one': 'La ligne {n} tient (place pour environ {left} lettre de plus).',
   lineOver: 'La ligne {n} est trop longue d’environ {over} lettres.',
+  'lineOver.one': 'La ligne {n} est trop longue d’environ {over} lettre.',
   title: 'Titre',
   titleReset: 'Utiliser le titre fourni',
   tune: 'Musique',
@@ -248,8 +260,10 @@ const fr = {
   pictureTooLarge: '{file} : l’image est trop grande ({mp} mégapixels).',
   tooManyLines: 'Lignes : {count} lignes, {max} au plus (une par bande).',
   lineTooLong: 'Lignes : la ligne {n} est trop longue d’environ {over} lettres pour sa bande.',
+  'lineTooLong.one': 'Lignes : la ligne {n} est trop longue d’environ {over} lettre pour sa bande.',
   titleControl: 'Titre : un titre ne peut pas contenir de tabulations ni de retours à la ligne.',
   titleTooLong: 'Titre : trop long d’environ {over} lettres.',
+  'titleTooLong.one': 'Titre : trop long d’environ {over} lettre.',
   titleOther: 'Titre : {why}.',
   tuneTooLarge: '{file} : le fichier fait {mb} Mo ; une musique fait au plus {max} Mo.',
   notTune: '{file} : ce n’est pas une musique XM.',
@@ -286,7 +300,9 @@ const es = {
   linesFromPage: 'Se ven las líneas de la página abierta (su texto no está en ella); escribe para sustituirlas.',
   linesReset: 'Usar las líneas incluidas',
   lineFits: 'La línea {n} cabe (queda sitio para unas {left} letras más).',
+  'lineFits.one': 'La línea {n} cabe (queda sitio para una letra más).',
   lineOver: 'A la línea {n} le sobran unas {over} letras.',
+  'lineOver.one': 'A la línea {n} le sobra una letra.',
   title: 'Título',
   titleReset: 'Usar el título incluido',
   tune: 'Música',
@@ -326,8 +342,10 @@ const es = {
   pictureTooLarge: '{file}: la imagen es demasiado grande ({mp} megapíxeles).',
   tooManyLines: 'Líneas: {count} líneas, caben {max} como mucho (una por franja).',
   lineTooLong: 'Líneas: a la línea {n} le sobran unas {over} letras para su franja.',
+  'lineTooLong.one': 'Líneas: a la línea {n} le sobra una letra para su franja.',
   titleControl: 'Título: un título no puede tener tabuladores ni saltos de línea.',
   titleTooLong: 'Título: le sobran unas {over} letras.',
+  'titleTooLong.one': 'Título: le sobra una letra.',
   titleOther: 'Título: {why}.',
   tuneTooLarge: '{file}: el archivo ocupa {mb} MB; la música puede ocupar {max} MB como mucho.',
   notTune: '{file}: no es una música XM.',
@@ -364,7 +382,9 @@ const it = {
   linesFromPage: 'Si vedono le righe della pagina aperta (il loro testo non c’è); scrivi per sostituirle.',
   linesReset: 'Usa le righe incluse',
   lineFits: 'La riga {n} ci sta (c’è posto per circa {left} lettere in più).',
+  'lineFits.one': 'La riga {n} ci sta (c’è posto per circa {left} lettera in più).',
   lineOver: 'La riga {n} è troppo lunga di circa {over} lettere.',
+  'lineOver.one': 'La riga {n} è troppo lunga di circa {over} lettera.',
   title: 'Titolo',
   titleReset: 'Usa il titolo incluso',
   tune: 'Musica',
@@ -404,8 +424,10 @@ const it = {
   pictureTooLarge: '{file}: l’immagine è troppo grande ({mp} megapixel).',
   tooManyLines: 'Righe: {count} righe, ne entrano al massimo {max} (una per striscia).',
   lineTooLong: 'Righe: la riga {n} è troppo lunga di circa {over} lettere per la sua striscia.',
+  'lineTooLong.one': 'Righe: la riga {n} è troppo lunga di circa {over} lettera per la sua striscia.',
   titleControl: 'Titolo: un titolo non può contenere tabulazioni o a capo.',
   titleTooLong: 'Titolo: troppo lungo di circa {over} lettere.',
+  'titleTooLong.one': 'Titolo: troppo lungo di circa {over} lettera.',
   titleOther: 'Titolo: {why}.',
   tuneTooLarge: '{file}: il file pesa {mb} MB; una musica può pesare al massimo {max} MB.',
   notTune: '{file}: non è una musica XM.',
@@ -442,7 +464,9 @@ const pt = {
   linesFromPage: 'Aparecem as linhas da página aberta (o texto delas não está lá); escreva para as substituir.',
   linesReset: 'Usar as linhas incluídas',
   lineFits: 'A linha {n} cabe (há espaço para cerca de {left} letras a mais).',
+  'lineFits.one': 'A linha {n} cabe (há espaço para mais {left} letra).',
   lineOver: 'A linha {n} tem cerca de {over} letras a mais.',
+  'lineOver.one': 'A linha {n} tem {over} letra a mais.',
   title: 'Título',
   titleReset: 'Usar o título incluído',
   tune: 'Música',
@@ -482,8 +506,10 @@ const pt = {
   pictureTooLarge: '{file}: a imagem é grande demais ({mp} megapíxeis).',
   tooManyLines: 'Linhas: {count} linhas, cabem no máximo {max} (uma por faixa).',
   lineTooLong: 'Linhas: a linha {n} tem cerca de {over} letras a mais para a sua faixa.',
+  'lineTooLong.one': 'Linhas: a linha {n} tem {over} letra a mais para a sua faixa.',
   titleControl: 'Título: um título não pode ter tabulações nem quebras de linha.',
   titleTooLong: 'Título: tem cerca de {over} letras a mais.',
+  'titleTooLong.one': 'Título: tem {over} letra a mais.',
   titleOther: 'Título: {why}.',
   tuneTooLarge: '{file}: o ficheiro tem {mb} MB; uma música pode ter no máximo {max} MB.',
   notTune: '{file}: não é uma música XM.',
@@ -520,7 +546,11 @@ const pl = {
   linesFromPage: 'Widać wiersze otwartej strony (ich tekstu w niej nie ma); zacznij pisać, aby je zastąpić.',
   linesReset: 'Użyj wbudowanych wierszy',
   lineFits: 'Wiersz {n} się mieści (miejsca na jeszcze ok. {left} liter).',
+  'lineFits.one': 'Wiersz {n} się mieści (miejsca na jeszcze ok. {left} literę).',
+  'lineFits.few': 'Wiersz {n} się mieści (miejsca na jeszcze ok. {left} litery).',
   lineOver: 'Wiersz {n} jest za długi o ok. {over} liter.',
+  'lineOver.one': 'Wiersz {n} jest za długi o ok. {over} literę.',
+  'lineOver.few': 'Wiersz {n} jest za długi o ok. {over} litery.',
   title: 'Tytuł',
   titleReset: 'Użyj wbudowanego tytułu',
   tune: 'Muzyka',
@@ -560,8 +590,12 @@ const pl = {
   pictureTooLarge: '{file}: obraz jest za duży ({mp} megapikseli).',
   tooManyLines: 'Wiersze: {count} wierszy, mieści się najwyżej {max} (jeden na pasek).',
   lineTooLong: 'Wiersze: wiersz {n} jest za długi o ok. {over} liter na swój pasek.',
+  'lineTooLong.one': 'Wiersze: wiersz {n} jest za długi o ok. {over} literę na swój pasek.',
+  'lineTooLong.few': 'Wiersze: wiersz {n} jest za długi o ok. {over} litery na swój pasek.',
   titleControl: 'Tytuł: tytuł nie może zawierać tabulatorów ani podziałów wiersza.',
   titleTooLong: 'Tytuł: za długi o ok. {over} liter.',
+  'titleTooLong.one': 'Tytuł: za długi o ok. {over} literę.',
+  'titleTooLong.few': 'Tytuł: za długi o ok. {over} litery.',
   titleOther: 'Tytuł: {why}.',
   tuneTooLarge: '{file}: plik ma {mb} MB; muzyka może mieć najwyżej {max} MB.',
   notTune: '{file}: to nie jest muzyka XM.',
@@ -838,11 +872,16 @@ export function direction(code = language) {
 // The words of key in the current language with {name}s filled from values;
 // English when the language lacks the key, the key itself when English does.
 export function t(key, values = {}) {
-  const words = kWords[language][key] ?? kWords.en[key] ?? key;
+  let words = null;
+  if (typeof values.count === 'number') {
+    const form = `${key}.${new Intl.PluralRules(language).select(values.count)}`;
+    words = kWords[language][form] ?? (kWords[language][key] === undefined ? kWords.en[form] : undefined) ?? null;
+  }
+  words = words ?? kWords[language][key] ?? kWords.en[key] ?? key;
   return words.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
 }
 
-// Every key English has (for tests: each language should have them all).
+// Every key a language has.
 export function keys(code = 'en') {
   return Object.keys(kWords[code] || {});
 }
