@@ -702,7 +702,7 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   assert.ok(Math.abs(box.width / box.height - shape) < 0.05, 'and it shows in that shape');
   // A point three quarters down the thumbnail: blue with the crop centred, red once it moved to the top.
   const lowColour = () => thumbnail.evaluate((canvas) => [...canvas.getContext('2d')
-    .getImageData(canvas.width / 2, Math.round(canvas.height * 0.75), 1, 1).data]);
+    .getImageData(canvas.width / 2, Math.round(canvas.height * 0.75), 1, 1).data].slice(0, 3));
   const before = await lowColour();
   const changes = await page.evaluate(() => window.maker.changes);
   await thumbnail.focus();
@@ -754,12 +754,13 @@ test('the maker speaks the browser\'s language, changes it by its menu and mirro
     const box = (selector) => document.querySelector(selector).getBoundingClientRect();
     const words = document.createRange();
     words.selectNodeContents(document.querySelector('label[for="photos"]'));
+    const edges = (rect) => ({ left: rect.left, right: rect.right });
     return { preview: box('#preview-area').left, controls: box('#controls').left,
-             label: words.getBoundingClientRect(), form: box('#controls') };
+             label: edges(words.getBoundingClientRect()), form: edges(box('#controls')) };
   });
   const ltr = await side();
   assert.ok(ltr.preview < ltr.controls, 'left to right: the preview on the left');
-  assert.ok(Math.abs(ltr.label.left - ltr.form.left) < 2, 'labels start on the left');
+  assert.ok(Math.abs(ltr.label.left - ltr.form.left) < 2, `labels start on the left (${ltr.label.left}, ${ltr.form.left})`);
   await page.select('#language', 'ar');
   assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'ar');
@@ -767,9 +768,9 @@ test('the maker speaks the browser\'s language, changes it by its menu and mirro
   assert.equal(await textOf(page, 'preview-status'), 'تُعرض البطاقة المرفقة.');
   const rtl = await side();
   assert.ok(rtl.preview > rtl.controls, 'right to left: the preview on the right');
-  assert.ok(Math.abs(rtl.label.right - rtl.form.right) < 2, 'labels start on the right');
+  assert.ok(Math.abs(rtl.label.right - rtl.form.right) < 2, `labels start on the right (${rtl.label.right}, ${rtl.form.right})`);
   // A sentence said before the change is said again in the new language.
-  await setText(page, 'Title', 'a\tb');
+  await setText(page, 'العنوان', 'a\tb');
   assert.equal(await alertText(page, 'title-alert'), 'العنوان: لا يجوز أن يحوي العنوان مسافات جدولة أو فواصل أسطر.');
   await page.select('#language', 'en');
   assert.equal(await page.evaluate(() => document.documentElement.dir), 'ltr');
