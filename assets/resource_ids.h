@@ -15,6 +15,6 @@ enum : int32_t {
     kResourceStripCount = 10,      //
     kResourcePalettedStrip = 131,  // the strip whose payload follows a 768-byte palette
     kResourceTitle = 140,          // 140.txt: the window title, UTF-8 without a newline
-    kResourceMakerRecord = 150,    // the maker's record: what it needs to edit the greeting again (optional)
     kResourceCount = 20,           // every id above but the paletted strip, counted once
+    kResourceMakerRecord = 150,    // a page's maker's record: what the maker needs to edit it again (optional)
 };

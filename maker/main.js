@@ -50,6 +50,7 @@ let videoWorking = false;  // a video is being made: the preview rests
 let untouched = true;  // nothing changed yet: the preview is the carried page itself
 let shownReason = 'start';  // what the next preview shows: 'start', 'change', 'again' or 'opened'
 let openedName = '';
+let lastVideo = null;  // {blob, name} of the video made last, for Send video
 const said = new Map();  // element id -> {key, values} it says, or a plain {text}
 
 // Words ----------------------------------------------------------------------------
@@ -552,6 +553,19 @@ async function sendPage() {
   say('page-status', 'shared', { file: page.name, mb: (page.html.length / 1e6).toFixed(1) });
 }
 
+async function sendVideo() {
+  if (!lastVideo) return;
+  try {
+    if (!(await send(lastVideo.blob, lastVideo.name, titleNow(), 'video/mp4'))) return;
+  } catch (error) {
+    say('video-send-alert', 'saveFailed', { why: error.message });
+    return;
+  }
+  maker.sent++;
+  say('video-send-alert', null);
+  say('page-status', 'shared', { file: lastVideo.name, mb: (lastVideo.blob.size / 1e6).toFixed(1) });
+}
+
 // Puts the controls to what the greeting holds (after Open).
 function showGreeting() {
   $('lines').value = greeting.lines.join('\n');
@@ -666,6 +680,7 @@ function wire() {
   $('save').addEventListener('click', save);
   $('send').hidden = !canSend();
   $('send').addEventListener('click', sendPage);
+  $('send-video').addEventListener('click', sendVideo);
   // "Save video": webvideo/'s controls (the classic script WobixVideo), fed
   // the greeting as it stands and named like the saved page.
   WobixVideo.attachVideoControls({
@@ -673,6 +688,11 @@ function wire() {
     progress: $('video-progress'), status: $('video-status'), problem: $('video-problem'),
     entries: () => entries(greeting),
     fileName: () => pageFileName(titleNow()).replace(/\.html$/, '.mp4'),
+    // The video made is also offered to the share sheet where there is one.
+    onVideo: (blob, name) => {
+      lastVideo = { blob, name };
+      $('send-video').hidden = !canSend('video/mp4');
+    },
     // The preview rests meanwhile: its drawing would starve the video's in a
     // browser that draws in software (one renderer for both); it comes back after.
     onWork: (working) => {

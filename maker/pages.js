@@ -85,19 +85,20 @@ export async function readGreetingPage(file) {
   }
 }
 
-// True where the browser can hand a file to the system's share sheet (phones).
-export function canSend() {
+// True where the browser can hand a file of that type to the system's share sheet (phones).
+export function canSend(type = 'text/html') {
   if (!navigator.canShare || !navigator.share) return false;
   try {
-    return navigator.canShare({ files: [new File(['<!doctype html>'], 'greeting.html', { type: 'text/html' })] });
+    return navigator.canShare({ files: [new File([''], 'greeting', { type })] });
   } catch (error) {
     return false;
   }
 }
 
-// Hands the page to the share sheet; false when the person closed it unsent.
-export async function send(html, name, title) {
-  const file = new File([html], name, { type: 'text/html' });
+// Hands the page (or a video: a Blob and its type) to the share sheet;
+// false when the person closed it unsent.
+export async function send(contents, name, title, type = 'text/html') {
+  const file = new File([contents], name, { type });
   try {
     await navigator.share({ files: [file], title });
     return true;

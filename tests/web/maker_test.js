@@ -37,6 +37,7 @@ const kLines = ['Happy birthday, Mia! 🎂', 'عيد ميلاد سعيد', 'Се
                 'Χρόνια πολλά', 'Seven candles, one wish'];
 // The strips line 2 of six lands in (ids by slot: 135, 126, 127, ...; slots 2 and 8).
 const kLineTwoStrips = [126, 132];
+const kLongName = 'IMG_20270102_184512345_BURST001_COVER.png';
 
 let browser;
 let folder;
@@ -90,6 +91,8 @@ function makeFixtures() {
   run('exiftool', ['-q', '-overwrite_original', '-Orientation=6', '-n', at('PXL_side.jpg')]);
   run('convert', ['-size', '320x240', 'xc:#20c020', at('green.png')]);
   run('convert', ['-size', '300x300', 'xc:#2030d0', at('blue.png')]);
+  // A name as long as a phone's camera gives.
+  fs.copyFileSync(at('blue.png'), at(kLongName));
   // A background: yellow left of magenta.
   run('convert', ['-size', '600x900', 'xc:#e0e020', '-size', '600x900', 'xc:#d020d0', '+append', '-quality', '92',
                   at('wall.jpg')]);
@@ -647,7 +650,7 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await previewed(page);
   await fitsWidth(page, 'opened');
   await (await fileInput(page, 'Photos')).uploadFile(fixtures.at('PXL_side.jpg'), fixtures.at('green.png'),
-                                                     fixtures.at('blue.png'));
+                                                     fixtures.at(kLongName));
   await page.waitForFunction(() => document.querySelectorAll('#photo-list li').length === 3, kWait);
   await fitsWidth(page, 'three photos listed');
   await setText(page, 'Lines', kLines.join('\n'));
@@ -683,7 +686,7 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await page.touchscreen.touchMove(third.x, (third.y + first.y) / 2);
   await page.touchscreen.touchMove(first.x, first.y);
   await page.touchscreen.touchEnd();
-  assert.deepEqual(await photoNames(page), ['1. blue.png', '2. PXL_side.jpg', '3. green.png']);
+  assert.deepEqual(await photoNames(page), [`1. ${kLongName}`, '2. PXL_side.jpg', '3. green.png']);
   grips = await page.$$('#photo-list .reorder');
   const top = await center(grips[0]);
   const middle = await center(grips[1]);
@@ -691,7 +694,7 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await page.mouse.down();
   await page.mouse.move(middle.x, middle.y, { steps: 4 });
   await page.mouse.up();
-  assert.deepEqual(await photoNames(page), ['1. PXL_side.jpg', '2. blue.png', '3. green.png']);
+  assert.deepEqual(await photoNames(page), ['1. PXL_side.jpg', `2. ${kLongName}`, '3. green.png']);
   await fitsWidth(page, 'photos reordered');
 
   // The arrow keys move a crop: the upright JPEG (red above blue) in its 4:3 slot.
@@ -719,7 +722,7 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await page.waitForFunction(() => document.getElementById('photos-alert').textContent !== '', kWait);
   assert.equal(await alertText(page, 'photos-alert'), 'Photos: 7 pictures are too many; at most 6 fit.');
   // Remove: the keyboard on the next photo's Remove, then on the list once the last one went.
-  await (await labelled(page, 'Remove blue.png')).click();
+  await (await labelled(page, `Remove ${kLongName}`)).click();
   assert.equal(await alertText(page, 'photos-alert'), '', 'the alert went with the change');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Remove green.png');
   await page.keyboard.press('Enter');
@@ -798,6 +801,20 @@ test('Send hands the page to the share sheet where the browser can share files, 
     .map((entry) => [entry.id, Buffer.from(entry.bytes)]));
   assert.equal(entries.get(140).toString('utf8'), 'Send test');
   assert.match(await textOf(page, 'page-status'), /^Handed Send test\.html \(\d+\.\d MB\) on to send\.$/);
+  // A video once made can be sent too.
+  assert.ok(!(await visible(page, 'send-video')), 'no video yet: no Send video');
+  await page.$eval('#video-length', (element) => {
+    element.value = '1';
+    element.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await (await labelled(page, 'Save video')).click();
+  await page.waitForFunction(() => !document.getElementById('send-video').hidden, kWait);
+  await (await labelled(page, 'Send video')).click();
+  await page.waitForFunction(() => window.shared.length === 2, kWait);
+  const video = await page.evaluate(() => ({ name: window.shared[1].name, type: window.shared[1].type,
+                                            size: window.shared[1].text.length }));
+  assert.deepEqual([video.name, video.type], ['Send test.mp4', 'video/mp4']);
+  assert.ok(video.size > 1000, `the video has ${video.size} bytes`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
