@@ -640,6 +640,20 @@ async function smallTargets(page) {
     .filter((box) => box.width < 44 || box.height < 44));
 }
 
+// The controls that something else (the preview kept in view) covers once
+// they are scrolled to the bottom of the screen.
+async function coveredControls(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#controls button, #controls input, #controls textarea')]
+    .filter((element) => element.offsetParent !== null)
+    .filter((element) => {
+      element.scrollIntoView({ block: 'end' });
+      const box = element.getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return !(top === element || element.contains(top) || (top && top.htmlFor === element.id));
+    })
+    .map((element) => element.id || element.getAttribute('aria-label')));
+}
+
 async function center(handle) {
   const box = await handle.boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
@@ -665,6 +679,7 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await fitsWidth(page, 'a tune');
   await previewed(page);
   assert.deepEqual(await smallTargets(page), []);
+  assert.deepEqual(await coveredControls(page), [], 'on the phone');
 
   // Whatever field has the keyboard, the preview shows on the screen.
   for (const id of ['photos', 'lines', 'title', 'tune', 'video-length']) {
@@ -778,6 +793,10 @@ test('the maker speaks the browser\'s language, changes it by its menu and mirro
   await page.select('#language', 'en');
   assert.equal(await page.evaluate(() => document.documentElement.dir), 'ltr');
   assert.equal(await alertText(page, 'title-alert'), 'Title: a title cannot hold tabs or line breaks.');
+  // A window too narrow for two columns: the preview above, kept in view, covering nothing.
+  await page.setViewport({ width: 800, height: 600 });
+  assert.deepEqual(await coveredControls(page), [], 'in an 800 x 600 window');
+  await fitsWidth(page, 'an 800 x 600 window');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
