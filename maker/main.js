@@ -221,7 +221,8 @@ function removePhoto(index) {
   else $('photo-list').focus();
 }
 
-// Dragging ☰ (mouse, pen or touch) moves the photo to the item it is let go over.
+// Dragging ☰ (mouse, pen or touch) moves the photo to the item it is let go
+// over; the arrow keys on it move it by one.
 function wireReorder(handle, index) {
   let dragging = false;
   const itemAt = (event) => {
@@ -257,6 +258,13 @@ function wireReorder(handle, index) {
   };
   handle.addEventListener('pointerup', (event) => finish(event, true));
   handle.addEventListener('pointercancel', (event) => finish(event, false));
+  // With the keyboard: the up and down arrows on ☰.
+  handle.addEventListener('keydown', (event) => {
+    const by = { ArrowUp: -1, ArrowDown: 1 }[event.key];
+    if (!by) return;
+    event.preventDefault();
+    movePhoto(index, index + by, '.reorder');
+  });
 }
 
 // The thumbnail: the slot's shape (slot 1 is 4:3), the crop moved by dragging

@@ -711,6 +711,14 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await page.mouse.up();
   assert.deepEqual(await photoNames(page), ['1. PXL_side.jpg', `2. ${kLongName}`, '3. green.png']);
   await fitsWidth(page, 'photos reordered');
+  // Moved by its button or by the arrow keys on ☰: the keyboard stays on the photo moved.
+  await (await labelled(page, 'Move green.png up')).click();
+  assert.deepEqual(await photoNames(page), ['1. PXL_side.jpg', '2. green.png', `3. ${kLongName}`]);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Move green.png up');
+  await (await labelled(page, 'Drag to reorder green.png')).focus();
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await photoNames(page), ['1. PXL_side.jpg', `2. ${kLongName}`, '3. green.png']);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Drag to reorder green.png');
 
   // The arrow keys move a crop: the upright JPEG (red above blue) in its 4:3 slot.
   const thumbnail = (await page.$$('#photo-list canvas'))[0];
