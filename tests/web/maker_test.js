@@ -1,13 +1,20 @@
 // The greeting maker page as a person uses it: maker.html opened as file://
 // in headless Chromium, its controls found by their accessible names, files
 // given to its pickers. Two photos (a JPEG stored on its side with an EXIF
-// note to turn it, and a PNG), three lines with an emoji and an Arabic line,
-// a title and a tune of one's own; the preview shows the photo; Save gives
-// a greeting page, which alone in an empty folder asks its question, then
-// plays the scene as the native renderer draws that data and the sound
-// wobix-xm renders of that tune. Bad input gets its sentence and changes
-// nothing; no request leaves the machine; a saved page opened back in the
-// maker, one line changed, saved again.
+// note to turn it, and a PNG), six lines in five scripts with an emoji, a
+// background, a title and a tune of one's own; the preview shows the photo;
+// Save gives a greeting page, which alone in an empty folder asks its
+// question, then plays the scene as the native renderer draws that data and
+// the sound wobix-xm renders of that tune. Bad input gets its sentence (in
+// letters and MB, no jargon) and changes nothing; no request leaves the
+// machine. The saved page opened back: every part returns and can change or
+// go back to the built-in one (and a page without the maker's record opens
+// as it shows). On a phone (360 x 740, touch): nothing wider than the
+// screen, the preview in view, 44-pixel targets, photos reordered by touch,
+// mouse, buttons and keys, crops moved by the arrow keys, the keyboard kept
+// in the list, alerts gone once untrue. The language from the browser and
+// the menu, mirrored for Arabic; Send with a stubbed share sheet; six
+// 12-megapixel photos and a background within 4 MB.
 //
 //   node tests/web/maker_test.js MAKER_HTML FRAME_RENDERER WOBIX_XM DATA_DIR VERSION_FILE
 //
@@ -480,6 +487,11 @@ test('bad input gets its sentence next to its control and leaves the greeting as
     await page.waitForFunction((id) => document.getElementById(id).textContent !== '', kWait, row.alert);
     assert.match(await alertText(page, row.alert), row.sentence, row.name);
     assert.doesNotMatch(await alertText(page, row.alert), /pixel|byte|base64|strip \d/i, `${row.name}: no jargon`);
+    if (row.control === 'Photos' || row.control === 'Background') {
+      // The preview rested for the decoding and shows the greeting as it was: nothing "updated".
+      await page.waitForFunction(() => document.getElementById('preview-status').textContent ===
+                                        'The greeting as it was, playing.', kWait);
+    }
     // Nothing changed: no new preview, the photos and the tune as they were.
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.equal(await page.evaluate(() => window.maker.changes), generation, row.name);
