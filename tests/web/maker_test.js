@@ -100,6 +100,7 @@ function makeFixtures() {
   run('convert', ['-size', '300x300', 'xc:#2030d0', at('blue.png')]);
   // A name as long as a phone's camera gives.
   fs.copyFileSync(at('blue.png'), at(kLongName));
+  fs.writeFileSync(at(`NOTES_${kLongName}.jpg`), 'these are my notes, not a picture\n');
   // A background: yellow left of magenta.
   run('convert', ['-size', '600x900', 'xc:#e0e020', '-size', '600x900', 'xc:#d020d0', '+append', '-quality', '92',
                   at('wall.jpg')]);
@@ -757,12 +758,17 @@ test('on a phone: no wider than the screen, the preview in view, 44-pixel target
   await page.waitForFunction(() => document.getElementById('photos-alert').textContent !== '', kWait);
   assert.equal(await alertText(page, 'photos-alert'), 'Photos: 7 pictures are too many; at most 6 fit.');
   // Remove: the keyboard on the next photo's Remove, then on the list once the last one went.
+  await fitsWidth(page, 'a sentence about seven pictures');
   await (await labelled(page, `Remove ${kLongName}`)).click();
   assert.equal(await alertText(page, 'photos-alert'), '', 'the alert went with the change');
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Remove green.png');
   await page.keyboard.press('Enter');
   assert.deepEqual(await photoNames(page), ['1. PXL_side.jpg']);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'photo-list');
+  // A sentence naming a camera's long file name wraps within the screen.
+  await (await fileInput(page, 'Photos')).uploadFile(fixtures.at(`NOTES_${kLongName}.jpg`));
+  await page.waitForFunction(() => document.getElementById('photos-alert').textContent !== '', kWait);
+  await fitsWidth(page, 'a sentence with a long file name');
   // A line too long: its sentence goes once it is short enough.
   await setText(page, 'Lines', 'W'.repeat(300));
   assert.match(await alertText(page, 'lines-alert'), /^Lines: line 1 is about \d+ letters too long for its strip\.$/);
