@@ -72,8 +72,9 @@ enum : size_t {
                                             // (5.7 MB of pictures and lettering, a
                                             // 16 MiB tune) with room to spare
     kPageMaxBytes = size_t(64) << 20,       // a greeting page (HTML)
-    kMakerRecordMaxBytes = size_t(4) << 20, // the maker's record in a page (maker_record.h)
 };
+// The maker's record in a page (greeting/maker_record.h): 4 MiB.
+enum : size_t { kMakerRecordMaxBytes = size_t(4) << 20 };
 // Reads the whole file. False with a sentence naming the file when it cannot
 // be opened or read, is a folder, or is larger than limit bytes (then it reads
 // no more than limit + 1 bytes).

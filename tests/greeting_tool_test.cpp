@@ -248,7 +248,9 @@ TEST(GreetingTool, FromPageLeavesTheMakersRecordOut) {
     TempFolder temp;
     const fs::path& t = temp.path;
     std::string html = kTemplate, text, error;
-    ASSERT_TRUE(EncodePageData({{102, {1, 2, 3}}, {140, {'H', 'i'}}, {kResourceMakerRecord, {'W', 'B', 'X', 'M', 1, 0, 0, 0, 2, 0, 0, 0, '{', '}'}}},
+    ASSERT_TRUE(EncodePageData({{102, {1, 2, 3}},
+                                {140, {'H', 'i'}},
+                                {kResourceMakerRecord, {'W', 'B', 'X', 'M', 1, 0, 0, 0, 2, 0, 0, 0, '{', '}'}}},
                                &text, &error))
         << error;
     ReplacePageDataText(&html, text);
