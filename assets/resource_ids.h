@@ -16,4 +16,5 @@ enum : int32_t {
     kResourcePalettedStrip = 131,  // the strip whose payload follows a 768-byte palette
     kResourceTitle = 140,          // 140.txt: the window title, UTF-8 without a newline
     kResourceCount = 20,           // every id above but the paletted strip, counted once
+    kResourceMakerRecord = 150,    // a page's maker's record: what the maker needs to edit it again (optional)
 };

@@ -25,6 +25,12 @@ export const kResourceTitle = 140;
 export const kKnownResourceIds = Object.freeze([
   102, 106, 107, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 140,
 ]);
+// The maker's record (greeting/maker_record.h): optional, in a page only.
+export const kResourceMakerRecord = 150;
+const kBlockResourceIds = Object.freeze([...kKnownResourceIds, kResourceMakerRecord]);
+export const kMakerRecordMaxBytes = 4 * 1024 * 1024;
+export const kMakerRecordMaxParts = 8;
+export const kMakerRecordTextMaxBytes = 64 * 1024;
 // The largest block a reader takes: the largest greeting (5.7 MB of pictures
 // and lettering, a 16 MiB tune) with room to spare.
 export const kDataBlockMaxBytes = 24 * 1024 * 1024;
@@ -56,7 +62,7 @@ export function encodeBlockBytes(entries) {
   const sorted = [...entries].sort((a, b) => a.id - b.id);
   let total = 8;
   for (let i = 0; i < sorted.length; i++) {
-    if (!kKnownResourceIds.includes(sorted[i].id)) throw new Error(unknownId(sorted[i].id));
+    if (!kBlockResourceIds.includes(sorted[i].id)) throw new Error(unknownId(sorted[i].id));
     if (i > 0 && sorted[i].id === sorted[i - 1].id) throw new Error(duplicateId(sorted[i].id));
     total += 8 + sorted[i].bytes.length;
   }
@@ -91,7 +97,7 @@ export function decodeBlockBytes(block) {
   const ids = [];
   for (let i = 0; i < count; i++) {
     const id = view.getUint32(8 + i * 8, true);
-    if (!kKnownResourceIds.includes(id)) throw new Error(unknownId(id));
+    if (!kBlockResourceIds.includes(id)) throw new Error(unknownId(id));
     if (ids.includes(id)) throw new Error(duplicateId(id));
     ids.push(id);
   }
@@ -250,4 +256,78 @@ export function replacePageTitle(html, title) {
   if (end < 0) return null;
   const escaped = title.replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': '&#39;'})[c]);
   return html.slice(0, start + 7) + escaped + html.slice(end);
+}
+
+// The maker's record ------------------------------------------------------------------
+// "WBXM", a 32-bit count (1 + pictures), count 32-bit sizes, then part 0 (the
+// UTF-8 JSON text) and the pictures back to back. The sentences are word for
+// word those of greeting/maker_record.cpp; the JSON check is this codec's own.
+const kRecordCut = 'the maker\'s record is cut short';
+const kRecordMagic = 'the maker\'s record does not start with WBXM';
+const kRecordTrailing = 'the maker\'s record has bytes after its last part';
+const kRecordNotUtf8 = 'the maker\'s record\'s text is not UTF-8';
+const kRecordNotJson = 'the maker\'s record\'s text is not a JSON object';
+const recordTooLarge = () => `the maker's record is larger than ${kMakerRecordMaxBytes} bytes`;
+const recordTextTooLarge = () => `the maker's record's text is larger than ${kMakerRecordTextMaxBytes} bytes`;
+const recordParts = (count) => `the maker's record holds ${count} parts, at most ${kMakerRecordMaxParts}`;
+
+// The record's bytes of {data (an object, written as JSON), pictures: [Uint8Array]}.
+export function encodeMakerRecord({ data, pictures = [] }) {
+  const count = 1 + pictures.length;
+  if (count > kMakerRecordMaxParts) throw new Error(recordParts(count));
+  const text = new TextEncoder().encode(JSON.stringify(data));
+  if (text.length > kMakerRecordTextMaxBytes) throw new Error(recordTextTooLarge());
+  const parts = [text, ...pictures];
+  const total = 8 + 4 * count + parts.reduce((sum, part) => sum + part.length, 0);
+  if (total > kMakerRecordMaxBytes) throw new Error(recordTooLarge());
+  const bytes = new Uint8Array(total);
+  const view = new DataView(bytes.buffer);
+  bytes.set([0x57, 0x42, 0x58, 0x4D], 0);  // WBXM
+  view.setUint32(4, count, true);
+  let offset = 8 + 4 * count;
+  parts.forEach((part, i) => {
+    view.setUint32(8 + 4 * i, part.length, true);
+    bytes.set(part, offset);
+    offset += part.length;
+  });
+  return bytes;
+}
+
+// {data, pictures} of the record's bytes; throws an Error with one sentence.
+export function decodeMakerRecord(bytes) {
+  if (bytes.length > kMakerRecordMaxBytes) throw new Error(recordTooLarge());
+  const magic = [0x57, 0x42, 0x58, 0x4D];
+  for (let i = 0; i < 4; i++) {
+    if (i >= bytes.length) throw new Error(kRecordCut);
+    if (bytes[i] !== magic[i]) throw new Error(kRecordMagic);
+  }
+  if (bytes.length < 8) throw new Error(kRecordCut);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const count = view.getUint32(4, true);
+  if (count === 0 || count > kMakerRecordMaxParts) throw new Error(recordParts(count));
+  if (8 + 4 * count > bytes.length) throw new Error(kRecordCut);
+  let offset = 8 + 4 * count;
+  const parts = [];
+  for (let i = 0; i < count; i++) {
+    const size = view.getUint32(8 + 4 * i, true);
+    if (offset + size > bytes.length) throw new Error(kRecordCut);
+    parts.push(bytes.slice(offset, offset + size));
+    offset += size;
+  }
+  if (offset !== bytes.length) throw new Error(kRecordTrailing);
+  if (parts[0].length > kMakerRecordTextMaxBytes) throw new Error(recordTextTooLarge());
+  let text;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(parts[0]);
+  } catch (error) {
+    throw new Error(kRecordNotUtf8);
+  }
+  let data;
+  try {
+    data = JSON.parse(text);
+  } catch (error) {
+    throw new Error(kRecordNotJson);
+  }
+  if (data === null || typeof data !== 'object' || Array.isArray(data)) throw new Error(kRecordNotJson);
+  return { data, pictures: parts.slice(1) };
 }

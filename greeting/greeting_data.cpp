@@ -82,6 +82,10 @@ bool IsKnownResource(int32_t id) {
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 
+bool IsBlockResource(int32_t id) {
+    return IsKnownResource(id) || id == kResourceMakerRecord;
+}
+
 std::string ResourceFileName(int32_t id) {
     if (!IsKnownResource(id)) return "";
     return std::to_string(id) + Extension(id);
@@ -209,7 +213,7 @@ bool EncodeDataBlock(const std::vector<DataEntry>& entries, std::vector<uint8_t>
     std::vector<const DataEntry*> sorted;
     size_t total = 8;
     for (const DataEntry& entry : entries) {
-        if (!IsKnownResource(entry.id)) {
+        if (!IsBlockResource(entry.id)) {
             *error = DataBlockUnknownIdSentence(entry.id);
             return false;
         }
@@ -264,7 +268,7 @@ bool DecodeDataBlock(const uint8_t* block, size_t size, std::vector<DataEntry>* 
     std::vector<int64_t> seen;
     for (uint64_t i = 0; i < count; ++i) {
         const int64_t id = ReadLittle32(block + 8 + 8 * i);
-        if (id > INT32_MAX || !IsKnownResource(int32_t(id))) {
+        if (id > INT32_MAX || !IsBlockResource(int32_t(id))) {
             *error = DataBlockUnknownIdSentence(id);
             return false;
         }
@@ -302,6 +306,7 @@ size_t ResourceMaxBytes(int32_t id) {
     if (id >= kResourcePhotoFirst && id < kResourcePhotoFirst + kResourcePhotoCount) return kPhotoMaxBytes;
     if (id >= kResourceStripFirst && id < kResourceStripFirst + kResourceStripCount) return kStripMaxBytes;
     if (id == kResourceTitle) return kTitleMaxBytes;
+    if (id == kResourceMakerRecord) return kMakerRecordMaxBytes;
     return 0;
 }
 
@@ -311,11 +316,12 @@ static const char* ResourceKind(int32_t id) {
     if (id == kResourceMask) return "the photo mask";
     if (id == kResourceBackground) return "the background";
     if (id == kResourceTitle) return "the title";
+    if (id == kResourceMakerRecord) return "the maker's record";
     return id < kResourceStripFirst ? "a photo" : "a strip of lettering";
 }
 
 bool CheckGreetingResource(int32_t id, const uint8_t* bytes, size_t size, std::string* error) {
-    if (!IsKnownResource(id)) {
+    if (!IsBlockResource(id)) {
         *error = DataBlockUnknownIdSentence(id);
         return false;
     }

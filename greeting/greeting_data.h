@@ -36,6 +36,10 @@
 const std::vector<int32_t>& KnownResourceIds();
 // True for an id of KnownResourceIds.
 bool IsKnownResource(int32_t id);
+// True for an id a data block may hold: KnownResourceIds and the maker's
+// record (kResourceMakerRecord, greeting/maker_record.h), which only a page
+// carries (it has no file in a data folder).
+bool IsBlockResource(int32_t id);
 // The file name of a resource in the data folder ("102.xm", "120.tga",
 // "140.txt"); empty for an unknown id.
 std::string ResourceFileName(int32_t id);
@@ -69,6 +73,8 @@ enum : size_t {
                                             // 16 MiB tune) with room to spare
     kPageMaxBytes = size_t(64) << 20,       // a greeting page (HTML)
 };
+// The maker's record in a page (greeting/maker_record.h): 4 MiB.
+enum : size_t { kMakerRecordMaxBytes = size_t(4) << 20 };
 // Reads the whole file. False with a sentence naming the file when it cannot
 // be opened or read, is a folder, or is larger than limit bytes (then it reads
 // no more than limit + 1 bytes).
@@ -100,6 +106,7 @@ extern const char kDataBlockTrailingSentence[];
 // What a greeting is ------------------------------------------------------------------
 // The one rule every reader of a greeting follows (the page, the maker's open
 // and save, make-greeting --from-page and --web): each resource is a known id
+// (or the maker's record, at most kMakerRecordMaxBytes)
 // no larger than the largest file of its kind (the tune kTuneMaxBytes, the
 // mask 256 x 256 bytes, the pictures their TGA layout with a footer, the
 // title kTitleMaxBytes), and the title obeys CheckTitle. What is smaller than

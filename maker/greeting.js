@@ -1,8 +1,10 @@
 // greeting: what the person has made so far, and the greeting's resources it
-// gives. What is given replaces the built-in part (or the part of the page
-// opened); what is not given stays as it was: photos fill the six slots in
-// order and repeat (two photos: 1 2 1 2 1 2), no photos bring the base
-// photos back, and the same for the background, lines, title and tune.
+// gives. What is given replaces the built-in part; what is not given stays
+// built in: photos fill the six slots in order and repeat (two photos:
+// 1 2 1 2 1 2), no photos bring the built-in photos back, and the same for
+// the background, lines, title and tune. A page opened back (record.js)
+// gives its parts as the person's own, its strips as they are when their
+// text is not in the page (pageStrips).
 //
 //   const greeting = newGreeting(baseEntries);
 //   greeting.photos.push(picture); ...; entries(greeting)  // [{id, bytes}]
@@ -23,6 +25,9 @@ export function newGreeting(baseEntries) {
     lines: [],         // checked lines, or []: the base strips
     title: '',         // '' : the base title
     tune: null,        // a checked tune (tune.js), or null: the base tune
+    pageStrips: null,  // the strips of an opened page whose lines are not text, or null
+    occasion: 'birthday',
+    name: '',          // the recipient's name ('' : none given)
     made: new Map(),   // photo files made: key -> bytes, so an unchanged photo is not made again
   };
 }
@@ -33,8 +38,30 @@ export function baseTitle(greeting) {
   return bytes ? new TextDecoder().decode(bytes) : '';
 }
 
+const photoKey = (picture, slot) => `${slot} ${picture.shift.x} ${picture.shift.y}`;
+const backgroundKey = (picture) => `${picture.shift.x} ${picture.shift.y}`;
+
+// The file the picture gives in slot as it stands now, already made (an
+// opened page's own file, so an unchanged photo keeps its bytes).
+export function seedPhoto(picture, slot, bytes) {
+  if (!picture.made) picture.made = new Map();
+  picture.made.set(photoKey(picture, slot), bytes);
+}
+
+export function seedBackground(picture, bytes) {
+  if (!bytes) return;
+  picture.madeKey = backgroundKey(picture);
+  picture.madeBytes = bytes;
+}
+
+// The strip files of the greeting's lines, already made.
+export function seedStrips(greeting, files) {
+  greeting.stripFiles = files;
+  greeting.linesMadeFor = greeting.lines.join('\n');
+}
+
 function photoFile(greeting, picture, slot) {
-  const key = `${slot} ${picture.shift.x} ${picture.shift.y}`;
+  const key = photoKey(picture, slot);
   if (!picture.made) picture.made = new Map();
   if (!picture.made.has(key)) picture.made.set(key, photoTga(picture, slot));
   return picture.made.get(key);
@@ -51,7 +78,7 @@ export function entries(greeting) {
   }
   if (greeting.background) {
     const picture = greeting.background;
-    const key = `${picture.shift.x} ${picture.shift.y}`;
+    const key = backgroundKey(picture);
     if (picture.madeKey !== key) {
       picture.madeBytes = backgroundTga(picture);
       picture.madeKey = key;
@@ -64,6 +91,8 @@ export function entries(greeting) {
       greeting.linesMadeFor = greeting.lines.join('\n');
     }
     for (const file of greeting.stripFiles) files.set(file.id, file.bytes);
+  } else if (greeting.pageStrips) {
+    for (const file of greeting.pageStrips) files.set(file.id, file.bytes);
   }
   if (greeting.title !== '') files.set(kTitleResource, new TextEncoder().encode(greeting.title));
   if (greeting.tune) files.set(kTuneResource, greeting.tune.bytes);

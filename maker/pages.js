@@ -5,7 +5,7 @@
 //   const carried = await carriedPage();            // the HTML text
 //   const html = await greetingPage(carried, entries, title);
 //   download(html, pageFileName(title));
-//   const entries = await readGreetingPage(file);   // throws Error(sentence)
+//   const entries = await readGreetingPage(file);   // throws Error(sentence), error.word {key, values}
 
 import { decodeDataBlock, encodeDataBlock, kDataBlockMaxBytes, pageDataText, replacePageDataText,
          replacePageTitle } from '../greeting/data_block.js';
@@ -53,23 +53,57 @@ export function download(html, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// An Error with the English sentence and the words' key (words.js) to say it in.
+function refusal(message, key, values) {
+  return Object.assign(new Error(message), { word: { key, values } });
+}
+
 // The resources of a saved greeting page. Throws an Error with one sentence
 // naming the file.
 export async function readGreetingPage(file) {
+  const named = { file: file.name };
   if (file.size > kPageMaxBytes) {
-    throw new Error(`${file.name}: the file is ${file.size} bytes, larger than a greeting page may be.`);
+    const mb = (file.size / 1e6).toFixed(1);
+    throw refusal(`${file.name}: the file is ${mb} MB, larger than a greeting page may be.`, 'pageTooLarge',
+                  { ...named, mb });
   }
   let html;
   try {
     html = await file.text();
   } catch (error) {
-    throw new Error(`${file.name}: the file cannot be read.`);
+    throw refusal(`${file.name}: the file cannot be read.`, 'unreadable', named);
   }
   const text = pageDataText(html);
-  if (text === null) throw new Error(`${file.name}: not a greeting page (it holds no greeting data).`);
+  if (text === null) {
+    throw refusal(`${file.name}: not a greeting page (it holds no greeting data).`, 'notPage', named);
+  }
   try {
     return await decodeDataBlock(text, kDataBlockMaxBytes);
   } catch (error) {
-    throw new Error(`${file.name}: ${error.message}.`);
+    throw refusal(`${file.name}: the greeting page is damaged (${error.message}).`, 'pageDamaged',
+                  { ...named, why: error.message });
+  }
+}
+
+// True where the browser can hand a file of that type to the system's share sheet (phones).
+export function canSend(type = 'text/html') {
+  if (!navigator.canShare || !navigator.share) return false;
+  try {
+    return navigator.canShare({ files: [new File([''], 'greeting', { type })] });
+  } catch (error) {
+    return false;
+  }
+}
+
+// Hands the page (or a video: a Blob and its type) to the share sheet;
+// false when the person closed it unsent.
+export async function send(contents, name, title, type = 'text/html') {
+  const file = new File([contents], name, { type });
+  try {
+    await navigator.share({ files: [file], title });
+    return true;
+  } catch (error) {
+    if (error && error.name === 'AbortError') return false;
+    throw error;
   }
 }

@@ -2,6 +2,7 @@
 # make-greeting (tools/make-greeting).
 #   greeting_data_test   names and ids, the title rule, files, the data block,
 #                        the data folder, the shared files' places, the rules
+#   greeting_record_test the maker's record (resource 150): written, read, refused
 #   greeting_block_test  the data block in C++ and in JavaScript (Node.js):
 #                        each reads what the other writes; both refuse alike
 #   greeting_tool_test   make-greeting's command line, --from-page and its round
@@ -15,6 +16,7 @@
 #                        content, the user's material and every bad input
 if(TARGET wobix_greeting_page)
   wobix_add_test(greeting_data_test LIBS wobix_greeting_page PREFIX greeting_data.)
+  wobix_add_test(greeting_record_test LIBS wobix_greeting_data PREFIX greeting_record.)
   find_program(NODE_PROGRAM node)
   if(NODE_PROGRAM)
     wobix_add_test(greeting_block_test LIBS wobix_greeting_page PREFIX greeting_block.)

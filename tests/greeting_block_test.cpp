@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "greeting/greeting_page.h"
+#include "greeting/maker_record.h"
 #include "tests/test_files.h"
 
 #ifndef WOBIX_NODE
@@ -281,6 +282,49 @@ TEST(GreetingBlockBothWays, BothFindTheSameTextInAPage) {
         WriteFile(temp.path / "page.html", item.html);
         EXPECT_EQ(RunTool("page " + (temp.path / "page.html").string()),
                   std::string(item.text ? item.text : "no data element") + "\nok\n")
+            << item.name;
+    }
+}
+
+// The maker's record (resource 150): what C++ writes JavaScript reads, and
+// both refuse a damaged one with the same sentence.
+TEST(GreetingBlockBothWays, BothReadAndRefuseTheMakersRecordAlike) {
+    TempFolder temp;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const MakerRecord record{"{\"lines\":[\"Mia \xF0\x9F\x8E\x82\"],\"title\":\"\"}",
+                             {{0xFF, 0xD8, 1, 2}, {0xFF, 0xD8, 3}}};
+    ASSERT_TRUE(EncodeMakerRecord(record, &bytes, &error)) << error;
+    WriteFile(temp.path / "record.bin", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(RunTool("record " + (temp.path / "record.bin").string() + " " + (temp.path / "out").string()), "ok\n");
+    EXPECT_EQ(ReadFile(temp.path / "out/0.txt"), record.text);
+    EXPECT_EQ(ReadFile(temp.path / "out/1.bin"), std::string("\xFF\xD8\1\2", 4));
+    EXPECT_EQ(ReadFile(temp.path / "out/2.bin"), std::string("\xFF\xD8\3", 3));
+
+    const std::string good(bytes.begin(), bytes.end());
+    std::string noParts = "WBXM";
+    noParts += std::string("\0\0\0\0", 4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"another magic", "WBXD" + good.substr(4)},
+        {"no parts", noParts},
+        {"its sizes cut", good.substr(0, 14)},
+        {"a picture cut", good.substr(0, good.size() - 1)},
+        {"bytes after the last part", good + "x"},
+        {"a text that is not UTF-8", "WBXM" + std::string("\1\0\0\0\2\0\0\0", 8) + "\xC0\xAF"},
+    };
+    for (const Case& item : cases) {
+        MakerRecord read;
+        EXPECT_FALSE(
+            DecodeMakerRecord(reinterpret_cast<const uint8_t*>(item.bytes.data()), item.bytes.size(), &read, &error))
+            << item.name;
+        WriteFile(temp.path / "bad.bin", item.bytes);
+        EXPECT_EQ(RunTool("record " + (temp.path / "bad.bin").string() + " " + (temp.path / "bad").string()),
+                  "refused: " + error + "\n")
             << item.name;
     }
 }

@@ -4,6 +4,7 @@
 //   node greeting_block_tool.mjs encode IN_DIR IDS TEXT_FILE       IN_DIR/<id>.bin in the order of IDS (1,2,..)
 //   node greeting_block_tool.mjs page HTML_FILE                    the page's data text, or "no data element"
 //   node greeting_block_tool.mjs names                             "id name" per known resource
+//   node greeting_block_tool.mjs record IN_FILE OUT_DIR            a maker's record: OUT_DIR/0.txt, 1.bin, ...
 // A refusal prints "refused: <message>" and exits 1; anything else ends "ok".
 import fs from 'node:fs';
 import path from 'node:path';
@@ -30,6 +31,12 @@ try {
   } else if (command === 'names') {
     for (const id of block.kKnownResourceIds) process.stdout.write(`${id} ${block.resourceFileName(id)}\n`);
     process.stdout.write(`limit ${block.kDataBlockMaxBytes}\n`);
+  } else if (command === 'record') {
+    const [inFile, outDir] = args;
+    const record = block.decodeMakerRecord(new Uint8Array(fs.readFileSync(inFile)));
+    fs.mkdirSync(outDir, {recursive: true});
+    fs.writeFileSync(path.join(outDir, '0.txt'), JSON.stringify(record.data));
+    record.pictures.forEach((bytes, i) => fs.writeFileSync(path.join(outDir, `${i + 1}.bin`), bytes));
   } else {
     throw new Error(`unknown command ${command}`);
   }

@@ -474,4 +474,26 @@ TEST(GreetingTool, OutOnAMountPointOrALinkToAnotherFileSystem) {
     }
 }
 
+// A page the maker saved carries its record (resource 150) besides the
+// greeting's resources: --from-page writes the resources and leaves the
+// record out (a data folder has no file for it).
+TEST(GreetingTool, FromPageLeavesTheMakersRecordOut) {
+    TempFolder temp;
+    const fs::path& t = temp.path;
+    std::string html = kTemplate, text, error;
+    ASSERT_TRUE(EncodePageData({{102, {1, 2, 3}},
+                                {140, {'H', 'i'}},
+                                {kResourceMakerRecord, {'W', 'B', 'X', 'M', 1, 0, 0, 0, 2, 0, 0, 0, '{', '}'}}},
+                               &text, &error))
+        << error;
+    ReplacePageDataText(&html, text);
+    WriteFile(t / "p.html", html);
+    const RunResult result = RunProgram(kBuilt, {"--from-page", "p.html", "--out", "out"}, t);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    const std::map<std::string, std::string> files = Files(t / "out");
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"102.xm", "140.txt"}));
+}
+
 }  // namespace

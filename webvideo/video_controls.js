@@ -40,7 +40,7 @@ export function lengthFrom(text) {
 }
 
 export function attachVideoControls({
-  lengthInput, saveButton, cancelButton, progress, status, problem, entries, fileName, onWork = null,
+  lengthInput, saveButton, cancelButton, progress, status, problem, entries, fileName, onWork = null, onVideo = null,
 }) {
   let controller = null;
 
@@ -68,6 +68,7 @@ export function attachVideoControls({
       });
       const name = fileName();
       downloadVideo(blob, name);
+      if (onVideo) onVideo(blob, name);
       status.textContent = kWords.saved(name, (blob.size / 1e6).toFixed(1));
     } catch (error) {
       if (error.name === 'AbortError') {

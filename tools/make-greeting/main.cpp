@@ -107,7 +107,10 @@ static int TakeFromPage(const std::string& pagePath, const std::string& outDir) 
     if (!DecodePageData(text, kDataBlockMaxBytes, &entries, &error) || !CheckGreetingEntries(entries, &error))
         return Failure(pagePath + ": " + error);
     std::vector<GreetingFile> files;
-    for (const DataEntry& entry : entries) files.push_back({ResourceFileName(entry.id), entry.bytes});
+    for (const DataEntry& entry : entries) {
+        if (!IsKnownResource(entry.id)) continue;  // the maker's record: the maker's alone
+        files.push_back({ResourceFileName(entry.id), entry.bytes});
+    }
     std::vector<std::string> changed;
     if (!WriteGreeting(files, outDir, &error, &changed)) return Failure(error);
     std::printf("make-greeting: %s\n", GreetingSummary(outDir, changed).c_str());
