@@ -2,8 +2,20 @@
 // comes from), written here note by note with their chords and arranged by
 // composing.cpp; the birthday's is the built-in tune (birthday_tune.cpp).
 // Lengths are in units: an eighth, or a sixteenth where the piece needs one.
+#include <initializer_list>
+#include <vector>
+
 #include "greeting/occasions/composing.h"
 #include "greeting/occasions/occasions.h"
+
+// Helpers ---------------------------------------------------------------------------
+// Appends the notes or chords to a part, one by one (a range insert of an
+// initializer list is what the Windows compiler mistakes for an overflow).
+template <typename Item>
+static void Then(std::vector<Item>* part, std::initializer_list<Item> items) {
+    part->reserve(part->size() + items.size());
+    for (const Item& item : items) part->push_back(item);
+}
 
 // "Jingle Bells" (J. L. Pierpont, 1857), its chorus, in C: 4/4, eighths.
 static Arrangement JingleBells() {
@@ -16,15 +28,15 @@ static Arrangement JingleBells() {
                                        {"E-5", 2}, {"E-5", 2}, {"E-5", 1}, {"E-5", 1}};
     a.melody = jingle;
     a.melody.insert(a.melody.end(), fun.begin(), fun.end());
-    a.melody.insert(a.melody.end(), {{"E-5", 2}, {"D-5", 2}, {"D-5", 2}, {"E-5", 2}, {"D-5", 4}, {"G-5", 4}});
+    Then(&a.melody, {{"E-5", 2}, {"D-5", 2}, {"D-5", 2}, {"E-5", 2}, {"D-5", 4}, {"G-5", 4}});
     a.melody.insert(a.melody.end(), jingle.begin(), jingle.end());
     a.melody.insert(a.melody.end(), fun.begin(), fun.end());
-    a.melody.insert(a.melody.end(), {{"G-5", 2}, {"G-5", 2}, {"F-5", 2}, {"D-5", 2}, {"C-5", 8}});
+    Then(&a.melody, {{"G-5", 2}, {"G-5", 2}, {"F-5", 2}, {"D-5", 2}, {"C-5", 8}});
     const std::vector<TuneChord> half = {{"C-3", kMajor, 32}, {"F-3", kMajor, 8}, {"C-3", kMajor, 8}};
     a.chords = half;
-    a.chords.insert(a.chords.end(), {{"D-3", kSeventh, 8}, {"G-2", kSeventh, 8}});
+    Then(&a.chords, {{"D-3", kSeventh, 8}, {"G-2", kSeventh, 8}});
     a.chords.insert(a.chords.end(), half.begin(), half.end());
-    a.chords.insert(a.chords.end(), {{"G-2", kSeventh, 8}, {"C-3", kMajor, 8}});
+    Then(&a.chords, {{"G-2", kSeventh, 8}, {"C-3", kMajor, 8}});
     a.introChords = {{"C-3", kMajor, 8}, {"G-2", kSeventh, 8}};
     a.figure = {0, 2, 3, 2};
     a.figureUnits = 2;
@@ -128,10 +140,10 @@ static Arrangement OdeToJoy() {
     const std::vector<TuneNote> opening = {{"E-5", 2}, {"E-5", 2}, {"F-5", 2}, {"G-5", 2}, {"G-5", 2}, {"F-5", 2},
                                            {"E-5", 2}, {"D-5", 2}, {"C-5", 2}, {"C-5", 2}, {"D-5", 2}, {"E-5", 2}};
     a.melody = opening;
-    a.melody.insert(a.melody.end(), {{"E-5", 3}, {"D-5", 1}, {"D-5", 4}});
+    Then(&a.melody, {{"E-5", 3}, {"D-5", 1}, {"D-5", 4}});
     a.melody.insert(a.melody.end(), opening.begin(), opening.end());
-    a.melody.insert(a.melody.end(), {{"D-5", 3}, {"C-5", 1}, {"C-5", 4}});
-    a.melody.insert(a.melody.end(), {{"D-5", 2},
+    Then(&a.melody, {{"D-5", 3}, {"C-5", 1}, {"C-5", 4}});
+    Then(&a.melody, {{"D-5", 2},
                                      {"D-5", 2},
                                      {"E-5", 2},
                                      {"C-5", 2},
@@ -149,13 +161,13 @@ static Arrangement OdeToJoy() {
                                      {"D-5", 2},
                                      {"G-4", 4}});
     a.melody.insert(a.melody.end(), opening.begin(), opening.end());
-    a.melody.insert(a.melody.end(), {{"D-5", 3}, {"C-5", 1}, {"C-5", 4}});
+    Then(&a.melody, {{"D-5", 3}, {"C-5", 1}, {"C-5", 4}});
     const std::vector<TuneChord> phrase = {{"C-3", kMajor, 8}, {"G-2", kMajor, 8}, {"C-3", kMajor, 8}};
     a.chords = phrase;
-    a.chords.insert(a.chords.end(), {{"G-2", kMajor, 8}});
+    Then(&a.chords, {{"G-2", kMajor, 8}});
     a.chords.insert(a.chords.end(), phrase.begin(), phrase.end());
-    a.chords.insert(a.chords.end(), {{"G-2", kSeventh, 4}, {"C-3", kMajor, 4}});
-    a.chords.insert(a.chords.end(), {{"G-2", kMajor, 4},
+    Then(&a.chords, {{"G-2", kSeventh, 4}, {"C-3", kMajor, 4}});
+    Then(&a.chords, {{"G-2", kMajor, 4},
                                      {"C-3", kMajor, 4},
                                      {"G-2", kMajor, 4},
                                      {"C-3", kMajor, 4},
@@ -163,7 +175,7 @@ static Arrangement OdeToJoy() {
                                      {"C-3", kMajor, 4},
                                      {"D-3", kSeventh, 4}});
     a.chords.insert(a.chords.end(), phrase.begin(), phrase.end());
-    a.chords.insert(a.chords.end(), {{"G-2", kSeventh, 4}, {"C-3", kMajor, 4}});
+    Then(&a.chords, {{"G-2", kSeventh, 4}, {"C-3", kMajor, 4}});
     a.introChords = {{"C-3", kMajor, 8}, {"G-2", kSeventh, 8}};
     a.figure = {0, 2, 3, 2};
     a.figureUnits = 2;
@@ -183,16 +195,16 @@ static Arrangement FurElise() {
     std::vector<TuneNote> section = {{"E-5", 1}, {"D#5", 1}};  // the pick-up
     section.insert(section.end(), turn.begin(), turn.end());
     section.insert(section.end(), answer.begin(), answer.end());
-    section.insert(section.end(), {{"C-5", 2}, {"", 1}, {"E-4", 1}, {"E-5", 1}, {"D#5", 1}});
+    Then(&section, {{"C-5", 2}, {"", 1}, {"E-4", 1}, {"E-5", 1}, {"D#5", 1}});
     section.insert(section.end(), turn.begin(), turn.end());
     section.insert(section.end(), answer.begin(), answer.begin() + 5);
-    section.insert(section.end(), {{"B-4", 2}, {"", 1}, {"E-4", 1}, {"C-5", 1}, {"B-4", 1}});
+    Then(&section, {{"B-4", 2}, {"", 1}, {"E-4", 1}, {"C-5", 1}, {"B-4", 1}});
     // Twice, the second time on into the middle part, then the opening again.
     a.melody = section;
-    a.melody.insert(a.melody.end(), {{"A-4", 4}, {"E-5", 1}, {"D#5", 1}});
+    Then(&a.melody, {{"A-4", 4}, {"E-5", 1}, {"D#5", 1}});
     a.melody.insert(a.melody.end(), section.begin() + 2, section.end());
-    a.melody.insert(a.melody.end(), {{"A-4", 2}, {"", 1}, {"B-4", 1}, {"C-5", 1}, {"D-5", 1}});
-    a.melody.insert(a.melody.end(), {{"E-5", 3},
+    Then(&a.melody, {{"A-4", 2}, {"", 1}, {"B-4", 1}, {"C-5", 1}, {"D-5", 1}});
+    Then(&a.melody, {{"E-5", 3},
                                      {"G-4", 1},
                                      {"F-5", 1},
                                      {"E-5", 1},
@@ -210,13 +222,13 @@ static Arrangement FurElise() {
                                      {"E-5", 1},
                                      {"D#5", 1}});
     a.melody.insert(a.melody.end(), section.begin() + 2, section.end());
-    a.melody.insert(a.melody.end(), {{"A-4", 6}});
+    Then(&a.melody, {{"A-4", 6}});
     const std::vector<TuneChord> opening = {{"", kNoChord, 6},  {"A-2", kMinor, 6}, {"E-2", kMajor, 6},
                                             {"A-2", kMinor, 6}, {"", kNoChord, 6},  {"A-2", kMinor, 6},
                                             {"E-2", kMajor, 6}, {"A-2", kMinor, 6}};
     a.chords = opening;
     a.chords.insert(a.chords.end(), opening.begin(), opening.end());
-    a.chords.insert(a.chords.end(), {{"C-3", kMajor, 6}, {"G-2", kMajor, 6}, {"A-2", kMinor, 6}, {"E-2", kMajor, 6}});
+    Then(&a.chords, {{"C-3", kMajor, 6}, {"G-2", kMajor, 6}, {"A-2", kMinor, 6}, {"E-2", kMajor, 6}});
     a.chords.insert(a.chords.end(), opening.begin(), opening.end());
     a.introChords = {{"A-2", kMinor, 6}, {"E-2", kMajor, 6}};
     a.figure = {0, 2, 3, -1, -1, -1};
