@@ -703,8 +703,8 @@ TEST(UserPictures, TransparentPartsComeOutLaidOnWhite) {
     // 4 x 2 RGBA: opaque red, clear black, clear green, blue at half; then
     // green at a quarter, opaque black, white at half, red nearly clear.
     const uint8_t rgba[4 * 2 * 4] = {
-        255, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 128,
-        0, 255, 0, 64,  0, 0, 0, 255, 255, 255, 255, 128, 255, 0, 0, 8,
+        255, 0,   0, 255, 0, 0, 0, 0,   0,   255, 0,   0,   0,   0, 255, 128,
+        0,   255, 0, 64,  0, 0, 0, 255, 255, 255, 255, 128, 255, 0, 0,   8,
     };
     const fs::path png = temp.path / "alpha.png";
     ASSERT_NE(stbi_write_png(png.c_str(), 4, 2, 4, rgba, 4 * 4), 0);
