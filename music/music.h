@@ -22,3 +22,8 @@ bool FreeSong(Song* song);
 // True when playback has started. Without an audio device it returns false
 // and changes nothing audible.
 bool StartMusic(uint16_t id);
+// Ends what StartMusic started, before the process ends: the mixing thread
+// stopped and joined, the Song released, the device reset and closed (on
+// Windows the wave-out device hands its buffer back and its own threads
+// stop). Main thread; does nothing when nothing was started.
+void StopMusic();

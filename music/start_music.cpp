@@ -14,6 +14,11 @@ static const AudioDevice platformAudioDevice = {
     AudioOpen, AudioPlayLoop, AudioPosition, AudioReset, AudioClose, RaiseThreadPriority, AudioCommit,
 };
 
+// State ----------------------------------------------------------------------
+
+// The Song StartMusic started, until StopMusic (main thread only).
+static Song* startedSong = nullptr;
+
 // Helpers --------------------------------------------------------------------
 
 // Who keeps the ring filled: the mixing thread where the platform runs
@@ -41,7 +46,18 @@ bool StartMusic(uint16_t id) {
     ChooseRefill();
     OpenOutput(kDemoOutputRate);  // StartPlayback refuses when this failed
     Song* song = LoadSong("");
-    if (StartPlayback(song)) return true;
+    if (StartPlayback(song)) {
+        startedSong = song;
+        return true;
+    }
     if (song) FreeSong(song);
     return false;
+}
+
+void StopMusic() {
+    // Only while it still plays: a caller may have released it already.
+    if (startedSong && startedSong == CurrentSong())
+        FreeSong(startedSong);  // joins the mixing thread, resets the device
+    startedSong = nullptr;
+    CloseOutput();
 }
