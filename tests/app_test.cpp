@@ -8,6 +8,7 @@
 #include <filesystem>  // /proc/self/task: the threads of the process
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell.h"
@@ -132,6 +133,7 @@ TEST_F(Shell, ClosePathStopsTheMusicBeforeTheProcessEnds) {
     const std::vector<uint8_t> tune = WriteXm(ToneModule(16, {0}, 1, 1000));
     HeadlessAudioReset();
     HeadlessAddResource(kResourceTune, tune.data(), uint32_t(tune.size()));
+    std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
     int32_t threads = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += entry.exists();
     ASSERT_TRUE(StartMusic(kResourceTune));

@@ -117,6 +117,13 @@ bool WaitForTwoPolls() {
 // The threads of this process: one more after StartPlayback when it started
 // a mixing thread (std::thread has made it by the time it returns).
 int32_t ThreadCount() {
+    // ThreadSanitizer starts a thread of its own along with the process's
+    // first one: made and joined here first, so it is counted every time.
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     int32_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
     return count;

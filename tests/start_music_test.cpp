@@ -72,8 +72,15 @@ TEST_F(StartMusicTest, EmbeddedModuleStartsPlaying) {
     EXPECT_TRUE(StreamCallbacksRegistered());
 }
 
-// The threads of this process (the mixing thread is one).
+// The threads of this process (the mixing thread is one). A thread is made
+// and joined first: ThreadSanitizer starts a thread of its own along with
+// the process's first one.
 int32_t ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     int32_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
     return count;
