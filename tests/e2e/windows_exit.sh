@@ -23,7 +23,9 @@ win_start_pulse
 # running then get cut off anywhere: with the mixing thread and the wave-out
 # device alive at ExitProcess, 4 runs of this test in 4 failed so (SIGSEGV,
 # exit code 139, at exits 2, 19, 19 and 20), where a machine busy on every
-# core showed it in none of 30 exits.
+# core showed it in none of 30 exits. Wine's server, which the first program
+# starts, shares the core too: kept elsewhere (wineserver -p beforehand), the
+# old exit passed 50 exits.
 core=$("$WIN_PYTHON" -c 'import os; print(min(os.sched_getaffinity(0)))')
 # shellcheck disable=SC2034  # win_run starts the program with it
 WIN_NICE=(taskset -c "$core")
@@ -74,6 +76,7 @@ for moment in $moments; do
   run="$((runs + 1))/$moment"
   offset=$(stat -c %s "$WIN_DIR/capture.wav" 2>/dev/null || echo 0)
   win_run "$demo"
+  echo "run $run"  # a failure below names no run: this line before it does
   win_answer no
   win_find '^Happy Birthday 2 Zelmor and Gulve!$' 30 >/dev/null
   case $moment in
