@@ -9,7 +9,7 @@
 
 #include "assets/assets.h"           // decoders, sprite, textures, AssetFailure, resource ids
 #include "greeting/greeting_data.h"  // the title rule and the default title
-#include "music/music.h"             // StartMusic
+#include "music/music.h"             // StartMusic, StopMusic
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "scene/scene.h"  // SetScreenProjection, InitParticleField, RunFrameLoop
@@ -96,6 +96,9 @@ void DestroyMainWindow() {
 intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
         case kMessageClose:
+            // The sound first: no thread of ours or of the device's driver
+            // may still run while the process ends.
+            StopMusic();
             RestoreDisplay();
             DestroyMainWindow();
             PostQuit(0);

@@ -7,7 +7,7 @@
 // field and the 17 textures, with DrawLoadingFrame after each step (22 in all)
 // -> StartMusic(102) -> RunFrameLoop. WindowProc runs inside PumpOneMessage,
 // once per loading frame and once per rendered frame; its close path
-// (RestoreDisplay, DestroyMainWindow, EndProcess(0)) is the only way out.
+// (StopMusic, RestoreDisplay, DestroyMainWindow, EndProcess(0)) is the only way out.
 // Fatal start-up failures show one box captioned "Damn" and end with exit
 // code 0; when the window or its OpenGL context cannot be made, one line on
 // stderr first says why (the platform's reason).

@@ -8,12 +8,17 @@
 // sanitizers catch bad accesses, undefined behaviour and leaks; libFuzzer's
 // timeout catches a hang.
 //
-// fuzz-sources: stream/stream.cpp module/song.cpp module/point_memory.cpp module/xm_loader.cpp music/songs.cpp
-// fuzz-sources: engine/sequencer.cpp engine/effects.cpp engine/periods.cpp engine/modulators.cpp engine/voice_update.cpp
-// fuzz-sources: mixer/output.cpp mixer/mix.cpp mixer/mix_sse2.cpp mixer/mix_avx2.cpp mixer/mix_avx512.cpp
-// fuzz-sources: mixer/playback.cpp
+// The mixing path is the one WOBIX_MIX_PATH names (scalar, sse2, avx2,
+// avx512), or the widest the processor has; a name it lacks ends the run at
+// once, so a run never fuzzes another path than it says. scripts/fuzz runs
+// this target once per path the processor has (fuzz/mix_paths lists them).
+// On a path other than the scalar reference the same bytes are played again
+// on the reference: the two rings must be equal bit for bit, as every path
+// promises (a wide kernel that reads a wrong point shows here).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "fuzz/song_checks.h"
@@ -44,6 +49,21 @@ void CheckedTick(Song* song, void* user) {
 
 }  // namespace
 
+// Chooses the mixing path before the first input and says which it is.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* wanted = std::getenv("WOBIX_MIX_PATH");
+    if (wanted && wanted[0]) {
+        int32_t path = 0;
+        while (path < kMixPathCount && std::strcmp(MixPathName(path), wanted) != 0) path++;
+        if (path == kMixPathCount || !UseMixPath(path)) {
+            std::fprintf(stderr, "pipeline_fuzz: WOBIX_MIX_PATH=%s is not a mixing path this processor has\n", wanted);
+            std::exit(2);
+        }
+    }
+    std::fprintf(stderr, "pipeline_fuzz: mixing path %s\n", MixPathName(CurrentMixPath()));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > size_t(INT32_MAX)) return 0;
     UseAudioDevice(OfflineAudioDevice());
@@ -61,6 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!StartPlayback(song)) std::abort();
     Require(song, "after two seconds");
     if (WriteBlock() != 0) std::abort();
+    const int32_t path = CurrentMixPath();
+    if (path == kMixPathScalar) {
+        FreeSong(song);
+        return 0;
+    }
+    const std::vector<int16_t> wide(RingBuffer(), RingBuffer() + size_t(RingFrames()) * 2);
     FreeSong(song);
+    // The same two seconds on the reference path.
+    if (!UseMixPath(kMixPathScalar) || !OpenOutput(kFuzzRate)) std::abort();
+    MemoryAttach(data, int32_t(size));
+    song = LoadSong("");
+    if (!song || !StartPlayback(song)) std::abort();
+    const int16_t* reference = RingBuffer();
+    for (size_t i = 0; i < wide.size(); i++) {
+        if (wide[i] != reference[i]) {
+            std::fprintf(stderr, "the %s path's frame %zu (%s) is %d, the scalar reference's %d\n", MixPathName(path),
+                         i / 2, i % 2 ? "right" : "left", wide[i], reference[i]);
+            std::abort();
+        }
+    }
+    FreeSong(song);
+    UseMixPath(path);
     return 0;
 }

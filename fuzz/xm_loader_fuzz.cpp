@@ -1,10 +1,7 @@
 // Fuzz target: the XM reader over the memory stream, as the demo loads its
 // tune. Any input must be refused with a reason or give a Song that keeps every
 // promise of module/song.h; the sanitizers catch bad accesses and leaks.
-//
-// fuzz-sources: stream/stream.cpp module/song.cpp module/point_memory.cpp module/xm_loader.cpp
-// (scripts/fuzz builds each fuzz/*_fuzz.cpp with the sources its
-// "fuzz-sources:" line names, so a target beside this one lists its own.)
+// (fuzz/CMakeLists.txt links it with the reader's library targets.)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -28,3 +28,8 @@ bool StartMusic(uint16_t id);
 // started from its beginning on the output already open; any other change
 // leaves the music playing on. A tune that does not load is silence.
 void SwapTuneOnChange(const uint16_t* ids, int count);
+// Ends what StartMusic started, before the process ends: the mixing thread
+// stopped and joined, the Song released, the device reset and closed (on
+// Windows the wave-out device hands its buffer back and its own threads
+// stop). Main thread; does nothing when nothing was started.
+void StopMusic();

@@ -36,6 +36,11 @@ static const AudioDevice platformAudioDevice = {
     DeviceOpen, DevicePlay, DevicePosition, DeviceReset, DeviceClose, DeviceRaisePriority, DeviceCommit, nullptr,
 };
 
+// State ----------------------------------------------------------------------
+
+// The Song StartMusic started, until StopMusic (main thread only).
+static Song* startedSong = nullptr;
+
 // Helpers --------------------------------------------------------------------
 
 // The default mixer's refill pass, as the platform's refill hook.
@@ -70,7 +75,18 @@ bool StartMusic(uint16_t id) {
     RegisterResourceChange(SwapTuneOnChange);
     OpenOutput(kDemoOutputRate);  // StartPlayback refuses when this failed
     Song* song = LoadSong("");
-    if (StartPlayback(song)) return true;
+    if (StartPlayback(song)) {
+        startedSong = song;
+        return true;
+    }
     if (song) FreeSong(song);
     return false;
+}
+
+void StopMusic() {
+    // Only while it still plays: a caller may have released it already.
+    if (startedSong && startedSong == CurrentSong())
+        FreeSong(startedSong);  // joins the mixing thread, resets the device
+    startedSong = nullptr;
+    CloseOutput();
 }

@@ -20,7 +20,7 @@ static const double kTilt = 3.14;
 static struct {
     Camera camera;
     Particle particles[kParticleCount];
-    uint32_t randomState = 1;  // never reseeded
+    uint32_t randomState;  // the generator, started afresh by each InitParticleField
 } state;
 
 // Helpers -------------------------------------------------------------------------
@@ -71,6 +71,9 @@ void BillboardAngles(const Camera& camera, float* angleX, float* angleY) {
 }
 
 void InitParticleField() {
+    // The same 500 particles every time: the generator starts again at 1
+    // (a second start-up in one process, a test run in any order).
+    state.randomState = 1;
     state.camera.centre = {0.0f, 0.0f, 0.0f};
     state.camera.eye = {0.0f, 0.0f, 50.0f};
     InitParticles(state.particles, kParticleCount, &state.randomState);

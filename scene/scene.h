@@ -141,7 +141,8 @@ bool PrepareScenePictures();
 void CreateSceneTextures();
 
 // Particle field ---------------------------------------------------------------------------
-// Sets the camera and the 500 particles (deterministic generator).
+// Sets the camera and the 500 particles: the generator's first 2000 draws
+// from state 1, the same on every call.
 void InitParticleField();
 // The particle pass at this particle time: additive sprites, depth writes off.
 void DrawParticleField(int32_t particleTime);

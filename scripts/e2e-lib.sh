@@ -47,6 +47,11 @@
 #                                  then it is killed and the script fails);
 #                                  its exit code in $E2E_CODE
 #   e2e_alive                      true while the demo runs
+#   e2e_frames COUNT               waits until the screen has changed COUNT
+#                                  times while the demo runs (it pumps one
+#                                  message a frame, so it has taken the
+#                                  COUNT messages sent before); false when
+#                                  it ended or stopped drawing
 #   e2e_fail MESSAGE               prints the message and exits 1
 # Every helper is quiet on success; failures say what was expected.
 
@@ -314,4 +319,19 @@ e2e_wait_exit() {
   wait "$E2E_PID" 2>/dev/null || true
   E2E_PID=""
   e2e_fail "the demo did not end within $seconds s"
+}
+
+e2e_frames() {
+  local count=$1 seen=0 last now
+  last=$(xwd -root -silent 2>/dev/null | md5sum)
+  for _ in $(seq 1 400); do
+    e2e_alive || return 1
+    now=$(xwd -root -silent 2>/dev/null | md5sum)
+    if [ "$now" != "$last" ]; then
+      seen=$((seen + 1))
+      last=$now
+    fi
+    [ "$seen" -ge "$count" ] && return 0
+  done
+  return 1
 }

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <filesystem>  // /proc/self/task: the threads of the process
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell.h"
 #include "assets/assets.h"
+#include "mixer/mixer.h"  // CurrentSong
+#include "music/music.h"  // StartMusic
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/tone_module.h"
 
 namespace {
 
@@ -120,6 +125,27 @@ TEST_F(Shell, ClosePathRestoresShowsDestroysAndEndsWithZero) {
     std::vector<std::string> expected = {"RestoreDisplayMode", "SetCursorVisible(1)", "DestroyPlatformWindow",
                                          "PostQuit(0)", kEnd};
     EXPECT_EQ(CallsFrom("RestoreDisplayMode"), expected);
+}
+
+// The process ends with nothing of the music left: on Windows a mixing
+// thread or a wave-out device still open at ExitProcess faulted under Wine.
+TEST_F(Shell, ClosePathStopsTheMusicBeforeTheProcessEnds) {
+    const std::vector<uint8_t> tune = WriteXm(ToneModule(16, {0}, 1, 1000));
+    HeadlessAudioReset();
+    HeadlessAddResource(kResourceTune, tune.data(), uint32_t(tune.size()));
+    std::thread([] {}).join();  // a sanitizer's runtime starts its own thread with the first one
+    int32_t threads = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += entry.exists();
+    ASSERT_TRUE(StartMusic(kResourceTune));
+    ASSERT_TRUE(HeadlessAudioPlaying());
+    EXPECT_TRUE(RunsToExit([] { WindowProc(kMessageClose, 0, 0); }));
+    EXPECT_EQ(HeadlessExitCode(), 0);
+    EXPECT_FALSE(HeadlessAudioPlaying());
+    EXPECT_FALSE(HeadlessAudioOpen());
+    EXPECT_EQ(CurrentSong(), nullptr);
+    int32_t after = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) after += entry.exists();
+    EXPECT_EQ(after, threads);  // the mixing thread was joined
 }
 
 TEST_F(Shell, ClosePathWithoutWindowStillRestoresTheDisplay) {

@@ -10,12 +10,14 @@
 #include <sys/wait.h>  // WEXITSTATUS
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module/song.h"
@@ -633,6 +635,107 @@ TEST(UserGreeting, PhotosOfEveryFormatComeOutUprightByTheirExifOrientation) {
         EXPECT_TRUE(Near(TgaPixel(slot2, redRow, redColumn), {255, 0, 0}));
         EXPECT_TRUE(Near(TgaPixel(slot2, blueRow, blueColumn), {0, 0, 255}));
         EXPECT_TRUE(Near(TgaPixel(slot2, 128, 128), {0, 255, 0}));
+    }
+}
+
+// ---- pictures decoded whole, transparency on white
+
+// Keeps every core but one busy until it goes out of scope: libvips's worker
+// threads then finish in any order.
+struct BusyMachine {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    BusyMachine() {
+        const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            threads.emplace_back([this] {
+                volatile uint64_t spin = 0;
+                while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+            });
+    }
+    ~BusyMachine() {
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+    }
+};
+
+TEST(UserPictures, APictureCutShortIsRefusedEveryTimeOnABusyMachine) {
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        int width, height;  // of the picture before it is cut
+        double keep;        // the share of its bytes that stays
+    };
+    const Case cases[] = {
+        {"small PNG cut in half", 30, 20, 0.5},
+        {"photo-sized PNG cut in half", 600, 400, 0.5},
+        {"photo-sized PNG without its last tenth", 600, 400, 0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path whole = temp.path / "whole.png", cut = temp.path / "cut.png";
+        WriteThirdsPng(whole, c.width, c.height);
+        std::vector<uint8_t> png = ReadBytes(whole);
+        png.resize(size_t(double(png.size()) * c.keep));
+        test_files::WriteFile(cut, std::string(png.begin(), png.end()));
+        BusyMachine busy;
+        int accepted = 0;
+        for (int run = 0; run < 40; ++run) {
+            Picture picture{};
+            std::string error;
+            if (DecodeUserPicture(cut.string(), 256, 256, &picture, &error)) {
+                ++accepted;
+                continue;
+            }
+            EXPECT_EQ(error.rfind(cut.string() + ": not a picture that can be decoded", 0), 0u) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+        EXPECT_EQ(accepted, 0) << "of 40 runs";
+        // The same picture whole still decodes.
+        Picture picture{};
+        std::string error;
+        EXPECT_TRUE(DecodeUserPicture(whole.string(), 256, 256, &picture, &error)) << error;
+    }
+}
+
+TEST(UserPictures, TransparentPartsComeOutLaidOnWhite) {
+    TempFolder temp;
+    // 4 x 2 RGBA: opaque red, clear black, clear green, blue at half; then
+    // green at a quarter, opaque black, white at half, red nearly clear.
+    const uint8_t rgba[4 * 2 * 4] = {
+        255, 0,   0, 255, 0, 0, 0, 0,   0,   255, 0,   0,   0,   0, 255, 128,
+        0,   255, 0, 64,  0, 0, 0, 255, 255, 255, 255, 128, 255, 0, 0,   8,
+    };
+    const fs::path png = temp.path / "alpha.png";
+    ASSERT_NE(stbi_write_png(png.c_str(), 4, 2, 4, rgba, 4 * 4), 0);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string make;  // the shell command that makes the fixture from the PNG
+        int tolerance;
+    };
+    const std::string q = "'" + png.string() + "'", d = temp.path.string() + "/";
+    const Case cases[] = {
+        {"PNG", "alpha.png", "true", 1},
+        {"WebP, lossless", "alpha.webp", "cwebp -quiet -lossless -exact " + q + " -o '" + d + "alpha.webp'", 1},
+        {"HEIC, lossless", "alpha.heic",
+         "heif-enc -L -p chroma=444 --matrix_coefficients=0 -o '" + d + "alpha.heic' " + q, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunTool(c.make)) << c.make;
+        Picture picture{};
+        std::string error;
+        ASSERT_TRUE(DecodeUserPicture(d + c.file, 4, 4, &picture, &error)) << error;
+        ASSERT_EQ(picture.width, 4);
+        ASSERT_EQ(picture.height, 2);
+        for (int i = 0; i < 8; ++i)
+            for (int channel = 0; channel < 3; ++channel) {
+                const double alpha = rgba[i * 4 + 3] / 255.0;
+                const double expected = rgba[i * 4 + channel] * alpha + 255.0 * (1.0 - alpha);
+                EXPECT_NEAR(picture.rgb[size_t(i) * 3 + channel], expected, c.tolerance)
+                    << "pixel " << i % 4 << "," << i / 4 << " channel " << channel;
+            }
     }
 }
 

@@ -5,8 +5,10 @@
 // whose played bytes must equal an offline render bit for bit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>  // /proc/self/task: the threads of the process
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,7 +21,17 @@
 
 namespace {
 
-const AudioDevice& kHeadlessDevice = kHeadlessAudioDevice;
+// The headless device's position, counted: each pass of the mixing thread
+// reads it once, so a test can wait until the thread has seen a position.
+std::atomic<uint64_t> positionReads{0};
+uint64_t CountedPosition(void* user) {
+    positionReads++;
+    return headless_device::Position(user);
+}
+
+const AudioDevice kHeadlessDevice = {headless_device::Open,  headless_device::Play,  CountedPosition,
+                                     headless_device::Reset, headless_device::Close, nullptr,
+                                     headless_device::Commit, nullptr};
 const int32_t kBlockBytes = 444 * 4;
 
 // A stand-in engine: tick n (from 1) makes voice 0 play a constant sample of
@@ -91,6 +103,32 @@ bool WaitForCommits(uint64_t commits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// Waits (at most 10 s) until the mixing thread has read the device's position
+// twice more: the pass that first saw the position as it is now has ended.
+bool WaitForTwoPolls() {
+    const uint64_t start = positionReads.load();
+    for (int i = 0; i < 2000; i++) {
+        if (positionReads.load() >= start + 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The threads of this process: one more after StartPlayback when it started
+// a mixing thread (std::thread has made it by the time it returns).
+int32_t ThreadCount() {
+    // ThreadSanitizer starts a thread of its own along with the process's
+    // first one: made and joined here first, so it is counted every time.
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
+    int32_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
+    return count;
 }
 
 class Playback : public testing::Test {
@@ -218,10 +256,10 @@ TEST_F(Playback, FailedAllocationStartsNothing) {
 TEST_F(Playback, DeviceWithoutPositionLeavesTheRefillToTheCaller) {
     OpenOn(OfflineAudioDevice());
     Song song = MarkedSong();
+    const int32_t threads = ThreadCount();
     ASSERT_TRUE(StartPlayback(&song));
     EXPECT_EQ(marker.ticks, 101);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(marker.ticks, 101);  // nobody mixes behind the caller's back
+    EXPECT_EQ(ThreadCount(), threads);  // nobody mixes behind the caller's back
     MixBlock();
     EXPECT_EQ(WriteBlock(), 1);
     // Block 0 now holds the frames after the first ring: 44400 onward.
@@ -259,13 +297,13 @@ TEST_F(Playback, ThreadRefillsEachFinishedBlockOldestFirst) {
     Song song = MarkedSong();
     ASSERT_TRUE(StartPlayback(&song));
     HeadlessAudioAdvance(kBlockBytes - 1);  // still in block 0
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitForTwoPolls());
     EXPECT_EQ(HeadlessAudioCommits(), 0u);
     HeadlessAudioAdvance(1);  // enters block 1: block 0 is refilled
     ASSERT_TRUE(WaitForCommits(1));
     HeadlessAudioAdvance(1000000 - kBlockBytes);  // 1,000,000 bytes: block 63
     ASSERT_TRUE(WaitForCommits(63));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitForTwoPolls());
     EXPECT_EQ(HeadlessAudioCommits(), 63u);
     EXPECT_EQ(WriteBlock(), 63);
     // Block k (k < 63) holds the frames of the second time round, in order.
@@ -356,10 +394,11 @@ TEST_F(Playback, WithoutThreadOnlyRefillStepRefills) {
     OpenOn(&kHeadlessDevice);
     Song song = MarkedSong();
     EXPECT_FALSE(RefillStep());  // nothing plays yet
+    const int32_t threads = ThreadCount();
     ASSERT_TRUE(StartPlayback(&song));
+    EXPECT_EQ(ThreadCount(), threads);  // nobody mixes behind the owner's back
     HeadlessAudioAdvance(kBlockBytes);  // the device enters block 1
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(HeadlessAudioCommits(), 0u);  // nobody mixes behind the owner's back
+    EXPECT_EQ(HeadlessAudioCommits(), 0u);
     EXPECT_EQ(WriteBlock(), 0);
     HeadlessAudioAdvance(kBlockBytes - 1);  // the last byte of block 1
     ASSERT_TRUE(RefillStep());

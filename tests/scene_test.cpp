@@ -360,15 +360,11 @@ TEST(ParticleGenerator, FourDrawsPerParticleInOrder) {
     EXPECT_EQ(particles[1].phase, 29358u);
 }
 
-// InitParticleField advances the one generator, so it runs once per process.
-void InitFieldOnce() {
-    static bool done = false;
-    if (!done) InitParticleField();
-    done = true;
-}
-
+// Every call starts the generator afresh: the second field equals the first
+// (a test that ran InitParticleField before changes nothing).
 TEST(ParticleField, InitialisationUses2000DrawsAndTheFixedCamera) {
-    InitFieldOnce();
+    InitParticleField();
+    InitParticleField();
     const Camera& camera = SceneCamera();
     EXPECT_EQ(camera.eye.z, 50.0f);
     EXPECT_EQ(camera.eye.x, 0.0f);
@@ -459,7 +455,7 @@ protected:
         HeadlessReset();
         dispatched.clear();
         RegisterWindowClass("wobix", RecordingProcedure);
-        InitFieldOnce();
+        InitParticleField();
     }
 };
 
@@ -746,7 +742,7 @@ TEST_F(Drawing, StripAtMinus4200EndsAtTheRightEdge) {
 }
 
 TEST_F(Drawing, ParticlePassWritesNoDepthAndRestoresTheBlendFunction) {
-    InitFieldOnce();
+    InitParticleField();
     BuildParticleSprite();
     SetPerspectiveProjection(60.0f);
     const Camera& camera = SceneCamera();
@@ -770,7 +766,7 @@ TEST_F(Drawing, ParticlePassWritesNoDepthAndRestoresTheBlendFunction) {
 
 TEST_F(Drawing, AFrameAllocatesNothing) {
     if (!WOBIX_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without sanitizers";
-    InitFieldOnce();
+    InitParticleField();
     BuildParticleSprite();
     // Mesa compiles its shaders (in C++) the first time it meets a state: one
     // frame with a cross-fade first, then frames at other times are counted.

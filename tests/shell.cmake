@@ -3,7 +3,7 @@
 if(TARGET wobix_shell AND TARGET wobix_platform_headless)
   # The platform comes after everything that calls it: static libraries are
   # searched in order.
-  wobix_add_test(app_test LIBS wobix_shell wobix_scene wobix_assets wobix_music wobix_platform_headless)
+  wobix_add_test(app_test LIBS wobix_shell wobix_scene wobix_assets wobix_music wobix_xmwrite wobix_platform_headless)
 endif()
 
 if(NOT WOBIX_DEMO OR NOT TARGET wobix)

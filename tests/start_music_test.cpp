@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>  // /proc/self/task: the threads of the process
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,52 @@ TEST_F(StartMusicTest, EmbeddedModuleStartsPlaying) {
     EXPECT_EQ(HeadlessAudioBufferBytes(), 177600u);
     EXPECT_TRUE(StreamCallbacksRegistered());
 }
+
+// The threads of this process (the mixing thread is one). A thread is made
+// and joined first: ThreadSanitizer starts a thread of its own along with
+// the process's first one.
+int32_t ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
+    int32_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.exists();
+    return count;
+}
+
+struct StopCase {
+    const char* name;
+    bool start;            // StartMusic first
+    bool platformThreads;  // with a mixing thread (desktop) or the platform's refills (the web page)
+};
+
+class StopMusicTest : public StartMusicTest, public testing::WithParamInterface<StopCase> {};
+
+// What the process's end relies on: nothing of the music runs or holds the
+// device any more.
+TEST_P(StopMusicTest, LeavesNoThreadNoSongAndTheDeviceClosed) {
+    HeadlessAudioUseThreads(GetParam().platformThreads);
+    const int32_t threads = ThreadCount();
+    if (GetParam().start) {
+        ASSERT_TRUE(StartMusic(102));
+        EXPECT_EQ(ThreadCount(), threads + (GetParam().platformThreads ? 1 : 0));
+    }
+    StopMusic();
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(CurrentSong(), nullptr);
+    EXPECT_EQ(RingBuffer(), nullptr);
+    EXPECT_FALSE(HeadlessAudioPlaying());
+    EXPECT_FALSE(HeadlessAudioOpen());
+    StopMusic();  // twice is harmless
+    EXPECT_FALSE(HeadlessAudioOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopMusicTest,
+                         testing::Values(StopCase{"mixingThread", true, true}, StopCase{"platformRefills", true, false},
+                                         StopCase{"nothingStarted", false, true}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;

@@ -13,6 +13,8 @@
 #                       against wobix-xm render of the embedded tune
 #   windows_silent      no audio device: the demo runs silently
 #   windows_xm          wobix-xm.exe render equals the Linux render; bad input
+#   windows_exit        24 exits by Escape while it plays, on a busy core: each
+#                       ends by itself with exit code 0
 # The Wine tests share the prefix, so they run one at a time (RESOURCE_LOCK).
 wobix_add_test(windows_position_test LIBS)
 # The comparison windows_audio makes, on captures made from the reference:
@@ -40,11 +42,12 @@ add_test(NAME windows_prefix COMMAND ${windows_e2e}/windows_prefix.sh ${wine_pre
 set_tests_properties(windows_prefix PROPERTIES LABELS "no-sanitizer;windows" TIMEOUT 180 FIXTURES_SETUP wobix_wine
                                                RESOURCE_LOCK wobix_wine)
 
-set(wine_tests windows_question windows_fullscreen windows_silent)
+set(wine_tests windows_question windows_fullscreen windows_silent windows_exit)
 add_test(NAME windows_question COMMAND ${windows_e2e}/windows_question.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD})
 add_test(NAME windows_fullscreen COMMAND ${windows_e2e}/windows_fullscreen.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD}
                                          ${CMAKE_SOURCE_DIR})
 add_test(NAME windows_silent COMMAND ${windows_e2e}/windows_silent.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD})
+add_test(NAME windows_exit COMMAND ${windows_e2e}/windows_exit.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD})
 if(TARGET wobix-xm)
   add_test(NAME windows_audio COMMAND ${windows_e2e}/windows_audio.sh ${wine_prefix} ${WOBIX_WINDOWS_BUILD}
                                       $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR})

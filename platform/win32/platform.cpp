@@ -226,8 +226,10 @@ intptr_t DefaultWindowProcedure(uint32_t message, uintptr_t wParam, intptr_t lPa
 
 void EndProcess(int exitCode) {
     fflush(nullptr);
-    // Ends every thread (mixing thread, the device's own) without running
-    // static destructors under them.
+    // The close path has stopped the music first (no mixing thread, the
+    // wave-out device closed): threads still running at ExitProcess are cut
+    // off anywhere, and under Wine that faulted now and then (SIGSEGV).
+    // ExitProcess ends what remains without running static destructors.
     ExitProcess(static_cast<UINT>(exitCode));
 }
 

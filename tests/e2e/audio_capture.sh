@@ -18,7 +18,13 @@ for _ in $(seq 1 900); do
   sleep 0.1
 done
 [ -e "$E2E_DIR/audio.raw" ] || e2e_fail "the audio device was not opened"
-sleep 6
+# Six seconds of it: the driver writes 88200 bytes a second in real time.
+for _ in $(seq 1 600); do
+  [ "$(stat -c %s "$E2E_DIR/audio.raw")" -ge $((6 * 88200)) ] && break
+  e2e_alive || e2e_fail "the demo ended on its own"
+  sleep 0.1
+done
+[ "$(stat -c %s "$E2E_DIR/audio.raw")" -ge $((6 * 88200)) ] || e2e_fail "not six seconds of sound within 60 s"
 e2e_alive || e2e_fail "the demo ended on its own"
 e2e_key Escape
 e2e_wait_exit 10

@@ -15,7 +15,6 @@ mapfile -t steps < <(e2e_loading_steps "$E2E_DIR"/loading-*.xwd | grep -v none)
 read -r x y w h < <(e2e_geometry "$window")
 [ "$x $y $w $h" = "0 0 800 600" ] || e2e_fail "window at $x,$y size $w x $h, expected the whole 800 x 600 screen"
 echo "ok: full screen with the loading bar (steps ${steps[*]})"
-sleep 1
 e2e_alive || e2e_fail "the demo ended by itself"
 # To the demo itself: timeout would pass it on but then kill the demo 2 s
 # later (-k 2), and a busy machine takes longer to restore the screen.

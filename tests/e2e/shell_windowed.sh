@@ -46,8 +46,8 @@ done
 echo "ok: the scene runs and the music plays"
 
 for key in a space Return F11; do e2e_key "$key"; done
-sleep 0.5
-e2e_alive || e2e_fail "another key ended the demo"
+# Their presses, releases and text taken (at most 12 messages), it draws on.
+e2e_frames 20 || e2e_fail "another key ended the demo"
 e2e_key Escape
 e2e_wait_exit
 [ "$E2E_CODE" = 0 ] || e2e_fail "Escape: exit code $E2E_CODE, expected 0"

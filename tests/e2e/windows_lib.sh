@@ -30,6 +30,11 @@
 #   win_wait_exit [SECS]           waits for the program (default 10 s); its
 #                                  exit code in $WIN_CODE
 #   win_alive                      true while the program runs
+#   win_frames COUNT               waits until the screen has changed COUNT
+#                                  times while the program runs (it pumps
+#                                  one message a frame, so it has taken the
+#                                  COUNT messages sent before); false when
+#                                  it ended or stopped drawing
 #   win_fail MESSAGE               prints the message and exits 1
 #   win_ok MESSAGE                 prints one "ok" line
 
@@ -171,6 +176,21 @@ win_run() {
 }
 
 win_alive() { [ -n "$WIN_PID" ] && kill -0 "$WIN_PID" 2>/dev/null; }
+
+win_frames() {
+  local count=$1 seen=0 last now
+  last=$(xwd -root -silent 2>/dev/null | md5sum)
+  for _ in $(seq 1 400); do
+    win_alive || return 1
+    now=$(xwd -root -silent 2>/dev/null | md5sum)
+    if [ "$now" != "$last" ]; then
+      seen=$((seen + 1))
+      last=$now
+    fi
+    [ "$seen" -ge "$count" ] && return 0
+  done
+  return 1
+}
 
 # Polls rather than `xdotool search --sync`, which gives up with an X error
 # when a window vanishes while it looks (the question box closing).

@@ -37,8 +37,8 @@ read -r x y w h < <(win_geometry "$window")
 [ "$x $y $w $h" = "112 84 800 600" ] || win_fail "No: window at $x, $y, $w x $h; expected centred at 112, 84, 800 x 600"
 win_ok "n answers No: window \"Happy Birthday 2 Zelmor and Gulve!\" centred at 112, 84, 800 x 600"
 win_key a
-sleep 1
-win_alive || win_fail "the key a ended the program"
+# Its key down, character and key up taken, the program draws on.
+win_frames 5 || win_fail "the key a ended the program"
 win_key Escape
 win_wait_exit 10
 [ "$WIN_CODE" = 0 ] || win_fail "Escape: exit code $WIN_CODE, expected 0"

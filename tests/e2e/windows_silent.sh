@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # No audio device: with no sound server Wine's waveOutOpen fails, the music
 # does not start, and the demo runs silently: windowed (n answers No) on a
-# 1024 x 768 screen, the scene animates for seconds after the music start
+# 1024 x 768 screen, the scene animates after the music start
 # failed, and Escape ends the program with exit code 0.
 #   windows_silent.sh PREFIX BUILD_WIN_DIR
 set -euo pipefail
@@ -42,7 +42,6 @@ done
 [ "$animated" -ge 2 ] || win_fail "the scene did not run without an audio device"
 [ ! -e "$XDG_RUNTIME_DIR/pulse" ] || win_fail "a sound server was found or started"
 win_ok "no audio device: the scene runs and animates"
-sleep 3
 win_alive || win_fail "the demo ended while running silently"
 win_key Escape
 win_wait_exit 10

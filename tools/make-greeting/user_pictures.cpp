@@ -87,20 +87,35 @@ bool DecodeUserPicture(const std::string& path, int width, int height, Picture* 
         *error = path + ": not a picture that can be decoded (JPEG, PNG, HEIC, WebP, TIFF or GIF): " + VipsError();
         return false;
     }
-    // 8-bit sRGB, the first three bands (an alpha band is dropped, as the
-    // demo has no use for it).
+    // 8-bit sRGB, three bands: transparent and half-transparent parts laid on
+    // white, as they look on a page.
     VipsImage* rgb = nullptr;
+    VipsImage* flat = nullptr;
     VipsImage* three = nullptr;
     VipsImage* bytes = nullptr;
-    bool ok = vips_colourspace(thumb, &rgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
-              vips_extract_band(rgb, &three, 0, "n", 3, nullptr) == 0 &&
-              vips_cast(three, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0;
+    bool ok = vips_colourspace(thumb, &rgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0;
+    if (ok && vips_image_hasalpha(rgb)) {
+        VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
+        ok = vips_flatten(rgb, &flat, "background", white, "max_alpha", 255.0, nullptr) == 0;
+        vips_area_unref(VIPS_AREA(white));
+    }
+    VipsImage* opaque = flat ? flat : rgb;
+    ok = ok && vips_extract_band(opaque, &three, 0, "n", 3, nullptr) == 0 &&
+         vips_cast(three, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0;
+    // libvips decodes while it writes, on worker threads: a loader that fails
+    // part way (a file cut short) says so in the error buffer, yet the write
+    // may still succeed with the rest of the picture missing. So the buffer
+    // is cleared just before the pixels are made (what opening the file left
+    // there, such as a HEIC reader's probe past the end, does not count) and
+    // must still be empty after every pixel has been written.
+    vips_error_clear();
     size_t size = 0;
     void* pixels = ok ? vips_image_write_to_memory(bytes, &size) : nullptr;
+    const bool complete = pixels && vips_error_buffer()[0] == '\0';
     const int decodedWidth = bytes ? bytes->Xsize : 0, decodedHeight = bytes ? bytes->Ysize : 0;
-    for (VipsImage* image : {thumb, rgb, three, bytes})
+    for (VipsImage* image : {thumb, rgb, flat, three, bytes})
         if (image) g_object_unref(image);
-    if (!pixels || size != size_t(decodedWidth) * size_t(decodedHeight) * 3) {
+    if (!complete || size != size_t(decodedWidth) * size_t(decodedHeight) * 3) {
         g_free(pixels);
         *error = path + ": not a picture that can be decoded (JPEG, PNG, HEIC, WebP, TIFF or GIF): " + VipsError();
         return false;
