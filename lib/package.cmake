@@ -1,0 +1,30 @@
+# The player as a library others build on (included by lib/CMakeLists.txt,
+# after its static, position-independent wobix_api):
+#   native: libwobix.so.1 (target wobix_shared, file libwobix.so.<VERSION>),
+#           exporting the wobix_* functions of wobix.h and nothing else
+#           (lib/wobix.map); packaging/library.cmake installs it with its
+#           header, wobix.pc and the CMake package (find_package(wobix),
+#           wobix::wobix) as the Debian packages libwobix1 and libwobix-dev.
+#   web:    the npm package wobix-player (lib/npm/npm.cmake): the same C++
+#           as WebAssembly inside an ES module, packed by npm pack.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/npm/npm.cmake)
+  return()
+endif()
+if(CMAKE_CROSSCOMPILING OR WOBIX_SANITIZE)
+  return()  # the library is made by the plain native build only
+endif()
+
+add_library(wobix_shared SHARED)
+# Every object of wobix_api (its functions are called by no object of the
+# library, so an archive would give none), and what they call from the
+# player's libraries below.
+target_link_libraries(wobix_shared PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wobix_api>")
+target_include_directories(wobix_shared INTERFACE $<INSTALL_INTERFACE:include>)
+set(WOBIX_LIBRARY_MAP ${CMAKE_CURRENT_LIST_DIR}/wobix.map)
+# Only wobix_* leaves the library (the version script), libstdc++ and libm
+# are needed, not re-exported, and every symbol is bound at load time.
+target_link_options(wobix_shared PRIVATE -Wl,--version-script=${WOBIX_LIBRARY_MAP} -Wl,--no-undefined
+                    -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
+set_target_properties(wobix_shared PROPERTIES OUTPUT_NAME wobix EXPORT_NAME wobix VERSION ${PROJECT_VERSION}
+                      SOVERSION 1 LINK_DEPENDS ${WOBIX_LIBRARY_MAP})

@@ -1,0 +1,314 @@
+// The npm package wobix-player as a developer gets it: the tarball installed
+// with `npm install TARBALL --offline` into an empty folder, then
+//   in Node.js: `import { openModule } from 'wobix-player'` renders exactly
+//     the bytes of `wobix-xm render --rate 48000` in any call sizes, also two
+//     players taking turns, and after a seek those of `--seek`; title,
+//     channels and duration as `wobix-xm info` says; a bad module rejects
+//     with the library's sentence (the one wobix-xm prints); a closed player
+//     throws; nothing lands on globalThis;
+//   in headless Chromium, from a file:// page with an import map: the same
+//     bytes, nothing on window, no request but the page's own files, and
+//     play(audioContext) sends the sound to the destination: what a recorder
+//     between the node and the destination hears equals renderF32's frames.
+//
+//   node tests/web/npm_package_test.js TARBALL WOBIX_XM MODULE.xm
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const url = require('node:url');
+const { launchBrowser, watchPage, firstSound } = require('./support.js');
+
+const [tarball, player, modulePath] = process.argv.slice(2);
+if (!tarball || !player || !modulePath) {
+  console.error('usage: npm_package_test.js TARBALL WOBIX_XM MODULE.xm');
+  process.exit(2);
+}
+const kRate = 48000;
+const kHeader = 44;
+
+let folder;
+let reference;  // wobix-xm render --rate 48000: the PCM after the WAV header
+let lib;
+let globalsBefore;
+
+function run(program, args, options = {}) {
+  return childProcess.execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], ...options });
+}
+
+// The PCM bytes wobix-xm render writes for the module with these options.
+function render(file, ...options) {
+  const out = path.join(folder, `reference-${crypto.randomUUID()}.wav`);
+  run(player, ['render', file, '--rate', String(kRate), '-o', out, ...options]);
+  const bytes = fs.readFileSync(out);
+  fs.unlinkSync(out);
+  return bytes.subarray(kHeader);
+}
+
+// What wobix-xm says about a file it refuses: the sentence after "file: ".
+function refusal(file) {
+  const result = childProcess.spawnSync(player, ['info', file], { encoding: 'utf8' });
+  assert.notEqual(result.status, 0, `wobix-xm info accepts ${file}`);
+  const line = result.stderr.trim().split('\n').pop();
+  return line.slice(line.indexOf(': ') + 2).replace(/\.$/, '');
+}
+
+// Renders a whole song through renderS16 in calls of the given sizes (in turn).
+function renderAll(p, sizes) {
+  const parts = [];
+  for (let call = 0; ; call++) {
+    const size = sizes[call % sizes.length];
+    const frames = new Int16Array(2 * size);
+    const got = p.renderS16(frames);
+    parts.push(Buffer.from(frames.buffer, 0, 4 * got));
+    if (got < size) break;
+  }
+  return Buffer.concat(parts);
+}
+
+function sameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes, wobix-xm wrote ${expected.length}`);
+  const at = actual.findIndex((byte, i) => byte !== expected[i]);
+  assert.equal(at, -1, `${what}: the bytes differ from wobix-xm render's at byte ${at}`);
+}
+
+test.before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wobix-npm-'));
+  fs.mkdirSync(path.join(folder, 'app'));
+  fs.mkdirSync(path.join(folder, 'cache'));
+  run('npm', ['install', path.resolve(tarball), '--offline', '--no-audit', '--no-fund', '--cache', path.join(folder, 'cache')],
+    { cwd: path.join(folder, 'app') });
+  fs.copyFileSync(modulePath, path.join(folder, 'tune.xm'));
+  reference = render(path.join(folder, 'tune.xm'));
+  // A file of the app that imports the package by its name, as an app does.
+  const entry = path.join(folder, 'app', 'entry.mjs');
+  fs.writeFileSync(entry, "export * from 'wobix-player';\n");
+  globalsBefore = new Set(Reflect.ownKeys(globalThis));
+  lib = await import(url.pathToFileURL(entry).href);
+});
+
+test.after(() => {
+  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+test('installed: the package in node_modules with its types, README and license', () => {
+  const installed = path.join(folder, 'app', 'node_modules', 'wobix-player');
+  const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
+  assert.equal(manifest.name, 'wobix-player');
+  assert.equal(manifest.version, fs.readFileSync(path.join(__dirname, '..', '..', 'VERSION'), 'utf8').trim());
+  for (const file of ['index.js', 'index.d.ts', 'wobix_wasm.js', 'README.md', 'LICENSE']) {
+    assert.ok(fs.existsSync(path.join(installed, file)), `the package has no ${file}`);
+  }
+  assert.deepEqual(fs.readdirSync(path.join(folder, 'app', 'node_modules')).filter((n) => !n.startsWith('.')), ['wobix-player'],
+    'the package brings no dependencies');
+});
+
+test('Node.js: imported by its name from the app, nothing on globalThis', async () => {
+  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
+  p.close();
+  const added = Reflect.ownKeys(globalThis).filter((key) => !globalsBefore.has(key));
+  assert.deepEqual(added, [], `globalThis gained ${added.map(String).join(', ')}`);
+});
+
+const kCallSizes = [
+  { name: 'blocks of 4096', sizes: [4096] },
+  { name: 'one frame, then 7, then 1000', sizes: [1, 7, 1000] },
+  { name: 'blocks of a second', sizes: [kRate] },
+  { name: 'one call for it all', sizes: [10 * 60 * kRate] },
+];
+for (const { name, sizes } of kCallSizes) {
+  test(`Node.js renderS16 in ${name}: the bytes of wobix-xm render --rate ${kRate}`, async () => {
+    const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
+    sameBytes(renderAll(p, sizes), reference, name);
+    p.close();
+  });
+}
+
+test('Node.js: two players taking turns each render as if alone', async () => {
+  const bytes = fs.readFileSync(modulePath);
+  const players = [await lib.openModule(bytes, { rate: kRate }), await lib.openModule(bytes, { rate: kRate })];
+  const parts = [[], []];
+  const sizes = [3000, 1111];
+  let running = 2;
+  const done = [false, false];
+  while (running > 0) {
+    for (let k = 0; k < 2; k++) {
+      if (done[k]) continue;
+      const frames = new Int16Array(2 * sizes[k]);
+      const got = players[k].renderS16(frames);
+      parts[k].push(Buffer.from(frames.buffer, 0, 4 * got));
+      if (got < sizes[k]) {
+        done[k] = true;
+        running--;
+      }
+    }
+  }
+  for (let k = 0; k < 2; k++) {
+    sameBytes(Buffer.concat(parts[k]), reference, `player ${k + 1}`);
+    players[k].close();
+  }
+});
+
+test('Node.js seek(12.5): the bytes of wobix-xm render --seek 12.5', async () => {
+  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
+  p.seek(12.5);
+  sameBytes(renderAll(p, [4096]), render(path.join(folder, 'tune.xm'), '--seek', '12.5'), 'after seek(12.5)');
+  p.close();
+});
+
+test('Node.js: title, channels and duration as wobix-xm info says', async () => {
+  const info = JSON.parse(run(player, ['info', path.join(folder, 'tune.xm')]).trim().split('\n')[0]);
+  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
+  assert.equal(p.title, info.title);
+  assert.equal(p.channels, info.channels);
+  assert.ok(Math.abs(p.duration - info.durationSeconds) < 0.01, `duration ${p.duration}, wobix-xm info ${info.durationSeconds}`);
+  assert.ok(Math.abs(p.duration * kRate - reference.length / 4) <= 1, `duration ${p.duration} s, the render has ${reference.length / 4} frames`);
+  p.close();
+});
+
+const kBadModules = [
+  { name: 'noise', bytes: () => crypto.randomBytes(4096) },
+  { name: 'an empty file', bytes: () => Buffer.alloc(0) },
+  { name: 'the header cut short', bytes: () => fs.readFileSync(modulePath).subarray(0, 70) },
+];
+for (const { name, bytes } of kBadModules) {
+  test(`Node.js openModule(${name}) rejects with the sentence wobix-xm prints`, async () => {
+    const data = bytes();
+    const file = path.join(folder, `bad-${name.replace(/ /g, '-')}.xm`);
+    fs.writeFileSync(file, data);
+    const sentence = refusal(file);
+    await assert.rejects(lib.openModule(data, { rate: kRate }), (error) => {
+      assert.ok(error instanceof Error);
+      assert.equal(error.message.replace(/\.$/, ''), sentence);
+      return true;
+    });
+  });
+}
+
+test('Node.js: a closed player throws; closing again is harmless', async () => {
+  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
+  p.close();
+  p.close();
+  assert.throws(() => p.renderS16(new Int16Array(2)), /the player is closed/);
+  assert.throws(() => p.duration, /the player is closed/);
+  assert.throws(() => p.seek(1), /the player is closed/);
+});
+
+test('Node.js: wrong arguments are refused with a sentence', async () => {
+  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
+  assert.throws(() => p.renderS16(new Float32Array(2)), TypeError);
+  assert.throws(() => p.renderF32(new Int16Array(2)), TypeError);
+  assert.throws(() => p.seek(Number.NaN), RangeError);
+  await assert.rejects(lib.openModule('tune.xm'), TypeError);
+  await assert.rejects(lib.openModule(fs.readFileSync(modulePath), { rate: 0 }), Error);
+  p.close();
+});
+
+// The browser ---------------------------------------------------------------
+
+test('Chromium: import from a file:// page, render the same bytes, play() to the destination', async () => {
+  const app = path.join(folder, 'app');
+  const page = path.join(app, 'page.html');
+  fs.writeFileSync(page, `<!doctype html><meta charset="utf-8"><title>wobix-player</title>
+<script type="importmap">{ "imports": { "wobix-player": "./node_modules/wobix-player/index.js" } }</script>
+<script type="module">
+  const before = new Set(Reflect.ownKeys(window));
+  const lib = await import('wobix-player');
+  window.testReady = { lib, before };
+</script>`);
+  const browser = await launchBrowser({ webgl: false, args: ['--autoplay-policy=no-user-gesture-required'] });
+  try {
+    const tab = await browser.newPage();
+    watchPage(tab);
+    const pageUrl = url.pathToFileURL(page).href;
+    await tab.goto(pageUrl);
+    await tab.waitForFunction(() => window.testReady !== undefined, { timeout: 60000, polling: 50 });
+    const base64 = fs.readFileSync(modulePath).toString('base64');
+    const result = await tab.evaluate(async (moduleBase64, rate) => {
+      const { lib, before } = window.testReady;
+      const bytes = Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0));
+      const p = await lib.openModule(bytes, { rate });
+      const parts = [];
+      for (;;) {
+        const frames = new Int16Array(2 * 5000);
+        const got = p.renderS16(frames);
+        parts.push(new Uint8Array(frames.buffer, 0, 4 * got).slice());
+        if (got < 5000) break;
+      }
+      p.close();
+      const all = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+      let at = 0;
+      for (const part of parts) {
+        all.set(part, at);
+        at += part.length;
+      }
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', all));
+      const added = Reflect.ownKeys(window).filter((key) => !before.has(key) && key !== 'testReady').map(String);
+      return { bytes: all.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), added };
+    }, base64, kRate);
+    assert.deepEqual(result.added, [], `window gained ${result.added.join(', ')}`);
+    assert.equal(result.bytes, reference.length, 'the page rendered another length');
+    assert.equal(result.sha256, crypto.createHash('sha256').update(reference).digest('hex'), 'the page rendered other bytes');
+
+    // play(): a recorder between the node and the destination keeps what it
+    // passes on; the first two seconds of sound equal renderF32's.
+    const heard = await tab.evaluate(async (moduleBase64, rate) => {
+      const { lib } = window.testReady;
+      const bytes = Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0));
+      const context = new AudioContext({ sampleRate: rate });
+      const p = await lib.openModule(bytes, { rate });
+      const node = await p.play(context);
+      const recorder = context.createScriptProcessor(4096, 2, 2);
+      const left = [];
+      const right = [];
+      let kept = 0;
+      let sounding = false;
+      const enough = new Promise((resolve) => {
+        recorder.onaudioprocess = (event) => {
+          const l = event.inputBuffer.getChannelData(0);
+          const r = event.inputBuffer.getChannelData(1);
+          event.outputBuffer.getChannelData(0).set(l);
+          event.outputBuffer.getChannelData(1).set(r);
+          if (!sounding && !l.some((v) => v !== 0) && !r.some((v) => v !== 0)) return;
+          sounding = true;
+          left.push(Array.from(l));
+          right.push(Array.from(r));
+          kept += l.length;
+          if (kept >= 3 * rate) resolve();
+        };
+      });
+      node.connect(recorder);
+      recorder.connect(context.destination);
+      await context.resume();
+      await enough;
+      p.close();
+      await context.close();
+      // The same sound from a fresh player.
+      const fresh = await lib.openModule(bytes, { rate });
+      const expected = new Float32Array(2 * 4 * rate);
+      fresh.renderF32(expected);
+      fresh.close();
+      return { state: 'closed', left: left.flat(), right: right.flat(), expected: Array.from(expected) };
+    }, base64, kRate);
+    const interleaved = [];
+    for (let i = 0; i < heard.left.length; i++) interleaved.push(heard.left[i], heard.right[i]);
+    const heardStart = firstSound(interleaved);
+    const expectedStart = firstSound(heard.expected);
+    assert.ok(heardStart >= 0, 'play() sent no sound to the destination');
+    const count = 2 * 2 * kRate;
+    const got = interleaved.slice(heardStart, heardStart + count);
+    const want = heard.expected.slice(expectedStart, expectedStart + count);
+    assert.equal(got.length, count, 'fewer than two seconds were heard');
+    const at = got.findIndex((v, i) => Math.fround(v) !== Math.fround(want[i]));
+    assert.equal(at, -1, `what reached the destination differs from renderF32 at value ${at}: ${got[at]} vs ${want[at]}`);
+    const foreign = tab.requests.filter((r) => !r.startsWith(url.pathToFileURL(app).href) && !/^(data|blob):/.test(r));
+    assert.deepEqual(foreign, [], 'the page asked for something outside its folder');
+    assert.deepEqual(tab.errors, [], 'the page had errors');
+  } finally {
+    await browser.close();
+  }
+});
