@@ -15,11 +15,24 @@ if(CMAKE_CROSSCOMPILING OR WOBIX_SANITIZE)
   return()  # the library is made by the plain native build only
 endif()
 
-add_library(wobix_shared SHARED)
-# Every object of wobix_api (its functions are called by no object of the
-# library, so an archive would give none), and what they call from the
-# player's libraries below.
-target_link_libraries(wobix_shared PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wobix_api>")
+# The player's libraries under wobix_api go into the shared library too, so
+# they are compiled position independent (in every build that makes it: the
+# demo and the tools link the same objects). -fno-semantic-interposition
+# keeps the optimisations of position-dependent code (inlining and direct
+# calls within a library): no symbol of theirs can be interposed, since the
+# version script exports none.
+get_target_property(wobix_api_links wobix_api LINK_LIBRARIES)
+list(FILTER wobix_api_links INCLUDE REGEX "^wobix_")
+foreach(library wobix_api ${wobix_api_links})
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${library} PRIVATE -fno-semantic-interposition)
+endforeach()
+
+# Every object of wobix_api (from the archive alone the linker would take
+# none: no object of the library calls them), and what they call from the
+# player's libraries below (wobix_api's own links).
+add_library(wobix_shared SHARED $<TARGET_OBJECTS:wobix_api>)
+target_link_libraries(wobix_shared PRIVATE wobix_api)
 target_include_directories(wobix_shared INTERFACE $<INSTALL_INTERFACE:include>)
 set(WOBIX_LIBRARY_MAP ${CMAKE_CURRENT_LIST_DIR}/wobix.map)
 # Only wobix_* leaves the library (the version script), libstdc++ and libm

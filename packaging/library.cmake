@@ -45,13 +45,23 @@ foreach(package libwobix1 libwobix-dev)
     set(component dev)
   endif()
   install(FILES copyright.library DESTINATION share/doc/${package} RENAME copyright COMPONENT ${component})
-  install(FILES ${staged}/changelog.Debian.gz DESTINATION share/doc/${package} COMPONENT ${component})
+  # A native package's Debian changelog is its changelog.gz.
+  install(FILES ${staged}/changelog.Debian.gz DESTINATION share/doc/${package} RENAME changelog.gz
+          COMPONENT ${component})
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/library.md DESTINATION share/doc/libwobix-dev COMPONENT dev)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/example.c DESTINATION share/doc/libwobix-dev/examples COMPONENT dev)
 
 # The packages. libwobix1's shlibs file lets dpkg-shlibdeps give programs
-# linked with it "libwobix1 (>= <version>)"; CPack adds the ldconfig calls.
+# linked with it "libwobix1 (>= <version>)". ldconfig runs through dpkg's
+# trigger (the control file triggers), as Debian wants: CPack would write a
+# postinst and postrm calling ldconfig themselves (lintian warns of them)
+# unless the control files name scripts of their own; the two named here do
+# not exist, so the package has none (cpack says "Adding file to tar" twice).
+set(libwobix1_control ${CMAKE_CURRENT_BINARY_DIR}/libwobix1-control)
+file(WRITE ${libwobix1_control}/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${libwobix1_control}/triggers ${libwobix1_control}/none/postinst
+                                           ${libwobix1_control}/none/postrm)
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME libwobix1)
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "")

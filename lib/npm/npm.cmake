@@ -14,7 +14,8 @@ set(npm_stage ${CMAKE_CURRENT_BINARY_DIR}/npm/package)
 set(WOBIX_NPM_TARBALL ${CMAKE_BINARY_DIR}/wobix-player-${PROJECT_VERSION}.tgz)
 
 set(api_functions wobix_version wobix_open wobix_close wobix_render_s16 wobix_render_f32 wobix_duration
-                  wobix_set_repeat wobix_seek wobix_position wobix_order wobix_row wobix_title wobix_channels
+                  wobix_set_repeat wobix_seek wobix_position wobix_order wobix_row wobix_rate wobix_title wobix_warning
+                  wobix_channels
                   wobix_set_mute wobix_set_gain wobix_set_stereo)
 add_executable(wobix_npm_wasm $<TARGET_OBJECTS:wobix_api>)
 target_link_libraries(wobix_npm_wasm PRIVATE wobix_api)
