@@ -26,6 +26,8 @@ export interface Player {
   readonly row: number;
   /** The module's title. */
   readonly title: string;
+  /** Where the module was found cut short ("pattern 5", ...); '' when it is whole. */
+  readonly warning: string;
   /** The module's channel count. */
   readonly channels: number;
   /** Channels silenced: bit i is channel i + 1 (their effects run on). */
@@ -36,7 +38,11 @@ export interface Player {
   stereo: number;
   /** How many more times the song plays on through its natural end (0 and up). */
   repeat: number;
-  /** Moves to this many seconds from the song's start; throws RangeError outside the song. */
+  /**
+   * Moves to this many seconds from the song's start: what follows is what
+   * `wobix-xm render --seek SECONDS` gives (at or past the end: the end).
+   * Throws RangeError for a negative or non-finite time.
+   */
   seek(seconds: number): void;
   /**
    * Browsers: plays from where the player is through an AudioWorklet and

@@ -204,6 +204,8 @@ class Player {
   get row() { return this.#m._wobix_row(this.#live()); }
   // The module's title as the file has it.
   get title() { return this.#m.UTF8ToString(this.#m._wobix_title(this.#live())); }
+  // Where the module was found cut short ("pattern 5", ...); '' when whole.
+  get warning() { return this.#m.UTF8ToString(this.#m._wobix_warning(this.#live())); }
   // The module's channel count.
   get channels() { return this.#m._wobix_channels(this.#live()); }
 
@@ -243,12 +245,13 @@ class Player {
     this.#repeat = times;
   }
 
-  // Moves to `seconds` from the song's start: what follows is what a render
-  // from the start would give there. A playing node continues from there.
+  // Moves to `seconds` from the song's start: what follows is what
+  // `wobix-xm render --seek SECONDS` gives (at or past the end: the end).
+  // A playing node continues from there.
   seek(seconds) {
     const handle = this.#live();
     if (!Number.isFinite(seconds) || this.#m._wobix_seek(handle, seconds) !== 0) {
-      throw new RangeError(`cannot seek to ${seconds} seconds: the song runs from 0 to ${this.duration}.`);
+      throw new RangeError(`cannot seek to ${seconds} seconds: a time of 0 seconds or more is needed.`);
     }
     if (this.#node) this.#restartFeed();
   }

@@ -36,9 +36,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${npm_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_stage}
   COMMAND ${CMAKE_COMMAND} -E copy ${npm_files} $<TARGET_FILE:wobix_npm_wasm> ${npm_stage}/
-  COMMAND ${NPM_PROGRAM} pack --pack-destination ${CMAKE_BINARY_DIR} --offline --ignore-scripts --loglevel=error
-          > ${CMAKE_CURRENT_BINARY_DIR}/npm/pack.log
-  WORKING_DIRECTORY ${npm_stage}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${npm_stage} ${NPM_PROGRAM} pack --pack-destination ${CMAKE_BINARY_DIR} --offline
+          --ignore-scripts --loglevel=error > ${CMAKE_CURRENT_BINARY_DIR}/npm/pack.log
   DEPENDS ${npm_files} wobix_npm_wasm
   COMMENT "npm pack wobix-player-${PROJECT_VERSION}.tgz")
 add_custom_target(wobix_npm_package ALL DEPENDS ${WOBIX_NPM_TARBALL})

@@ -3,7 +3,7 @@
 //   in Node.js: `import { openModule } from 'wobix-player'` renders exactly
 //     the bytes of `wobix-xm render --rate 48000` in any call sizes, also two
 //     players taking turns, and after a seek those of `--seek`; title,
-//     channels and duration as `wobix-xm info` says; a bad module rejects
+//     channels and duration as `wobix-xm info` says (title: its name); a bad module rejects
 //     with the library's sentence (the one wobix-xm prints); a closed player
 //     throws; nothing lands on globalThis;
 //   in headless Chromium, from a file:// page with an import map: the same
@@ -54,7 +54,7 @@ function refusal(file) {
   const result = childProcess.spawnSync(player, ['info', file], { encoding: 'utf8' });
   assert.notEqual(result.status, 0, `wobix-xm info accepts ${file}`);
   const line = result.stderr.trim().split('\n').pop();
-  return line.slice(line.indexOf(': ') + 2).replace(/\.$/, '');
+  return line.slice(line.lastIndexOf(': ') + 2).replace(/\.$/, '');
 }
 
 // Renders a whole song through renderS16 in calls of the given sizes (in turn).
@@ -68,6 +68,17 @@ function renderAll(p, sizes) {
     if (got < size) break;
   }
   return Buffer.concat(parts);
+}
+
+// Runs use(player) on a player of the module at kRate and closes it, also
+// when use throws.
+async function withPlayer(use, bytes = fs.readFileSync(modulePath)) {
+  const p = await lib.openModule(bytes, { rate: kRate });
+  try {
+    return await use(p);
+  } finally {
+    p.close();
+  }
 }
 
 function sameBytes(actual, expected, what) {
@@ -87,7 +98,7 @@ test.before(async () => {
   // A file of the app that imports the package by its name, as an app does.
   const entry = path.join(folder, 'app', 'entry.mjs');
   fs.writeFileSync(entry, "export * from 'wobix-player';\n");
-  globalsBefore = new Set(Reflect.ownKeys(globalThis));
+  globalsBefore = new Set(Object.getOwnPropertyNames(globalThis));
   lib = await import(url.pathToFileURL(entry).href);
 });
 
@@ -108,10 +119,10 @@ test('installed: the package in node_modules with its types, README and license'
 });
 
 test('Node.js: imported by its name from the app, nothing on globalThis', async () => {
-  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
-  p.close();
-  const added = Reflect.ownKeys(globalThis).filter((key) => !globalsBefore.has(key));
-  assert.deepEqual(added, [], `globalThis gained ${added.map(String).join(', ')}`);
+  await withPlayer(() => {});
+  // (Node.js itself may add symbols, such as its fetch's dispatcher.)
+  const added = Object.getOwnPropertyNames(globalThis).filter((key) => !globalsBefore.has(key));
+  assert.deepEqual(added, [], `globalThis gained ${added.join(', ')}`);
 });
 
 const kCallSizes = [
@@ -122,15 +133,15 @@ const kCallSizes = [
 ];
 for (const { name, sizes } of kCallSizes) {
   test(`Node.js renderS16 in ${name}: the bytes of wobix-xm render --rate ${kRate}`, async () => {
-    const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
-    sameBytes(renderAll(p, sizes), reference, name);
-    p.close();
+    await withPlayer((p) => sameBytes(renderAll(p, sizes), reference, name));
   });
 }
 
 test('Node.js: two players taking turns each render as if alone', async () => {
-  const bytes = fs.readFileSync(modulePath);
-  const players = [await lib.openModule(bytes, { rate: kRate }), await lib.openModule(bytes, { rate: kRate })];
+  await withPlayer((first) => withPlayer((second) => takeTurns([first, second])));
+});
+
+function takeTurns(players) {
   const parts = [[], []];
   const sizes = [3000, 1111];
   let running = 2;
@@ -147,27 +158,27 @@ test('Node.js: two players taking turns each render as if alone', async () => {
       }
     }
   }
-  for (let k = 0; k < 2; k++) {
-    sameBytes(Buffer.concat(parts[k]), reference, `player ${k + 1}`);
-    players[k].close();
-  }
-});
+  for (let k = 0; k < 2; k++) sameBytes(Buffer.concat(parts[k]), reference, `player ${k + 1}`);
+}
 
 test('Node.js seek(12.5): the bytes of wobix-xm render --seek 12.5', async () => {
-  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
-  p.seek(12.5);
-  sameBytes(renderAll(p, [4096]), render(path.join(folder, 'tune.xm'), '--seek', '12.5'), 'after seek(12.5)');
-  p.close();
+  const expected = render(path.join(folder, 'tune.xm'), '--seek', '12.5');
+  await withPlayer((p) => {
+    p.seek(12.5);
+    sameBytes(renderAll(p, [4096]), expected, 'after seek(12.5)');
+  });
 });
 
 test('Node.js: title, channels and duration as wobix-xm info says', async () => {
   const info = JSON.parse(run(player, ['info', path.join(folder, 'tune.xm')]).trim().split('\n')[0]);
-  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
-  assert.equal(p.title, info.title);
-  assert.equal(p.channels, info.channels);
-  assert.ok(Math.abs(p.duration - info.durationSeconds) < 0.01, `duration ${p.duration}, wobix-xm info ${info.durationSeconds}`);
-  assert.ok(Math.abs(p.duration * kRate - reference.length / 4) <= 1, `duration ${p.duration} s, the render has ${reference.length / 4} frames`);
-  p.close();
+  await withPlayer((p) => {
+    assert.equal(p.title, info.name);
+    assert.equal(p.channels, info.channels);
+    assert.equal(p.rate, kRate);
+    assert.equal(p.warning, '');
+    assert.ok(Math.abs(p.duration - info.durationSeconds) < 0.01, `duration ${p.duration}, wobix-xm info ${info.durationSeconds}`);
+    assert.ok(Math.abs(p.duration * kRate - reference.length / 4) <= 1, `duration ${p.duration} s, the render has ${reference.length / 4} frames`);
+  });
 });
 
 const kBadModules = [
@@ -199,13 +210,15 @@ test('Node.js: a closed player throws; closing again is harmless', async () => {
 });
 
 test('Node.js: wrong arguments are refused with a sentence', async () => {
-  const p = await lib.openModule(fs.readFileSync(modulePath), { rate: kRate });
-  assert.throws(() => p.renderS16(new Float32Array(2)), TypeError);
-  assert.throws(() => p.renderF32(new Int16Array(2)), TypeError);
-  assert.throws(() => p.seek(Number.NaN), RangeError);
+  await withPlayer((p) => {
+    assert.throws(() => p.renderS16(new Float32Array(2)), TypeError);
+    assert.throws(() => p.renderF32(new Int16Array(2)), TypeError);
+    assert.throws(() => p.seek(Number.NaN), RangeError);
+    assert.throws(() => p.seek(-1), RangeError);
+  });
   await assert.rejects(lib.openModule('tune.xm'), TypeError);
-  await assert.rejects(lib.openModule(fs.readFileSync(modulePath), { rate: 0 }), Error);
-  p.close();
+  await assert.rejects(lib.openModule(fs.readFileSync(modulePath), { rate: 0 }),
+    { message: 'the rate must be a whole number of Hz from 345 to 384000' });
 });
 
 // The browser ---------------------------------------------------------------
@@ -216,7 +229,7 @@ test('Chromium: import from a file:// page, render the same bytes, play() to the
   fs.writeFileSync(page, `<!doctype html><meta charset="utf-8"><title>wobix-player</title>
 <script type="importmap">{ "imports": { "wobix-player": "./node_modules/wobix-player/index.js" } }</script>
 <script type="module">
-  const before = new Set(Reflect.ownKeys(window));
+  const before = new Set(Reflect.ownKeys(window).map(String));
   const lib = await import('wobix-player');
   window.testReady = { lib, before };
 </script>`);
@@ -247,7 +260,9 @@ test('Chromium: import from a file:// page, render the same bytes, play() to the
         at += part.length;
       }
       const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', all));
-      const added = Reflect.ownKeys(window).filter((key) => !before.has(key) && key !== 'testReady').map(String);
+      // (Puppeteer adds its query bindings to window itself.)
+      const added = Reflect.ownKeys(window).map(String)
+        .filter((key) => !before.has(key) && key !== 'testReady' && !/ariaQuerySelector/.test(key));
       return { bytes: all.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), added };
     }, base64, kRate);
     assert.deepEqual(result.added, [], `window gained ${result.added.join(', ')}`);
