@@ -24,7 +24,7 @@ typedef struct Job {
     const char* input;
     const char* output;
     int32_t rate;
-    char error[256];
+    char error[512];
 } Job;
 
 /* The whole file in memory (the player reads modules from memory). */
