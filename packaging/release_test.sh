@@ -361,9 +361,10 @@ library_install() {
   apt-get -o DPkg::Lock::Timeout=600 -qq purge -y libwobix-dev libwobix1 >/dev/null 2>&1
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -qq install -y "$lib_deb" "$dev_deb" || return 1
   dpkg -L libwobix1 libwobix-dev | sort -u >"$work/library-installed.list"
-  # ldconfig ran (dpkg's trigger): the loader finds the library by its SONAME.
-  ldconfig -p | grep -q "libwobix.so.1 .*=> /usr/lib/$multiarch/libwobix.so.1\$" ||
-    { echo "ldconfig's cache has no libwobix.so.1"; return 1; }
+  # ldconfig ran (dpkg's trigger): the loader finds the library by its SONAME
+  # (under /lib or /usr/lib: the same folder on a merged /usr).
+  ldconfig -p | grep -q "^[[:space:]]*libwobix\.so\.1 (.*) => \(/usr\)\?/lib/$multiarch/libwobix\.so\.1\$" ||
+    { echo "ldconfig's cache has no libwobix.so.1: $(ldconfig -p | grep wobix)"; return 1; }
   echo "installed with apt: $(dpkg-query -W -f='${Package} ${Version}; ' libwobix1 libwobix-dev)"
 }
 
@@ -406,6 +407,7 @@ CMAKE
 }
 
 library_purge() {
+  [ -f "$work/library-installed.list" ] || dpkg -L libwobix1 libwobix-dev 2>/dev/null | sort -u >"$work/library-installed.list"
   apt-get -o DPkg::Lock::Timeout=600 -qq purge -y libwobix-dev libwobix1 >/dev/null || return 1
   local path left=0
   while read -r path; do
@@ -458,8 +460,9 @@ if [ -f "$lib_deb" ] && [ -f "$dev_deb" ]; then
     check library_installed_symbols library_installed_symbols
     check library_pkg_config library_pkg_config
     check library_cmake library_cmake
-    check library_purge library_purge
   fi
+  # Purged whatever came of the install, so the machine is as before.
+  dpkg-query -W libwobix1 libwobix-dev >/dev/null 2>&1 && check library_purge library_purge
 else
   check library_packages_made library_packages_made
 fi

@@ -46,8 +46,9 @@ export interface Player {
   seek(seconds: number): void;
   /**
    * Browsers: plays from where the player is through an AudioWorklet and
-   * resolves to the node to connect. The context must run at the player's
-   * rate. A second play() stops the first node.
+   * resolves to the node to connect; the sound starts when it is first
+   * connected. The context must run at the player's rate. A second play()
+   * stops the first node.
    */
   play(context: BaseAudioContext): Promise<AudioWorkletNode>;
   /** Stops play()'s node. */

@@ -129,6 +129,7 @@ class Player {
   #stereo = 100;
   #repeat = 0;
   #node = null;
+  #started = false;
   #generation = 0;
   #queued = 0;
   #ended = false;
@@ -253,12 +254,13 @@ class Player {
     if (!Number.isFinite(seconds) || this.#m._wobix_seek(handle, seconds) !== 0) {
       throw new RangeError(`cannot seek to ${seconds} seconds: a time of 0 seconds or more is needed.`);
     }
-    if (this.#node) this.#restartFeed();
+    if (this.#node && this.#started) this.#restartFeed();
   }
 
   // Plays the module in a browser through an AudioWorklet from where the
-  // player is: resolves to the AudioWorkletNode (stereo out) to connect.
-  // The context must run at the player's rate. The player renders a third of
+  // player is: resolves to the AudioWorkletNode (stereo out) to connect;
+  // the sound starts when it is first connected. The context must run at
+  // the player's rate. The player renders a third of
   // a second ahead of what is heard; seek, mute, gain and stereo are heard
   // after that. A second play() stops the first node.
   async play(context) {
@@ -272,8 +274,19 @@ class Player {
     this.stop();
     const node = new AudioWorkletNode(context, kProcessorName, { numberOfInputs: 0, outputChannelCount: [2] });
     node.port.onmessage = (event) => this.#heard(node, event.data);
+    // The sound starts when the node is first connected: a node that is not
+    // connected yet may already be run, and would play the start to no one.
+    const connect = node.connect;
+    node.connect = (...targets) => {
+      const result = connect.apply(node, targets);
+      if (this.#node === node && !this.#started) {
+        this.#started = true;
+        this.#restartFeed();
+      }
+      return result;
+    };
     this.#node = node;
-    this.#restartFeed();
+    this.#started = false;
     return node;
   }
 

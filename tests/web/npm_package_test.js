@@ -6,6 +6,8 @@
 //     channels and duration as `wobix-xm info` says (title: its name); a bad module rejects
 //     with the library's sentence (the one wobix-xm prints); a closed player
 //     throws; nothing lands on globalThis;
+//   with TypeScript (tsc --strict): index.d.ts types every member, and
+//     misuses are errors;
 //   in headless Chromium, from a file:// page with an import map: the same
 //     bytes, nothing on window, no request but the page's own files, and
 //     play(audioContext) sends the sound to the destination: what a recorder
@@ -221,6 +223,56 @@ test('Node.js: wrong arguments are refused with a sentence', async () => {
     { message: 'the rate must be a whole number of Hz from 345 to 384000' });
 });
 
+// TypeScript: every member as the declarations give it type-checks under
+// --strict; a misuse of each kind is an error (the declarations are not any).
+const kTypeScriptUse = `import { openModule, version, type Player } from 'wobix-player';
+export async function use(bytes: Uint8Array, context: AudioContext): Promise<number> {
+  const player: Player = await openModule(bytes, { rate: 48000 });
+  let total = player.renderS16(new Int16Array(2 * 4096)) + player.renderF32(new Float32Array(8));
+  const facts: [string, string, number, number, number, number, number, number] = [
+    player.title, player.warning, player.duration, player.position, player.order, player.row, player.channels, player.rate];
+  player.mute = 0b101;
+  player.gain = -3;
+  player.stereo = 50;
+  player.repeat = 1;
+  player.seek(1.5);
+  player.onended = () => {};
+  const node: AudioWorkletNode = await player.play(context);
+  node.connect(context.destination);
+  player.stop();
+  player.close();
+  total += (await version()).length;
+  return total + facts.length;
+}
+`;
+const kTypeScriptMisuse = [
+  { name: 'a rate as a string', code: "await openModule(new Uint8Array(4), { rate: '48000' });", error: 'TS2322' },
+  { name: 'frames as a string', code: "const n: string = (await openModule(new Uint8Array(4))).renderS16(new Int16Array(2));", error: 'TS2322' },
+  { name: 'a title assigned', code: "(await openModule(new Uint8Array(4))).title = 'x';", error: 'TS2540' },
+  { name: 'a member that is not there', code: "(await openModule(new Uint8Array(4))).pause();", error: 'TS2339' },
+];
+
+function typeCheck(name, code) {
+  const file = path.join(folder, 'app', `${name}.mts`);
+  fs.writeFileSync(file, code);
+  return childProcess.spawnSync('tsc', ['--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
+    '--moduleResolution', 'node16', '--lib', 'es2022,dom', file], { encoding: 'utf8', cwd: path.join(folder, 'app') });
+}
+
+test('TypeScript: index.d.ts types every member under --strict', () => {
+  const result = typeCheck('use', kTypeScriptUse);
+  assert.equal(result.status, 0, `tsc: ${result.stdout}${result.stderr}`);
+});
+
+for (const { name, code, error } of kTypeScriptMisuse) {
+  test(`TypeScript: ${name} is an error (${error})`, () => {
+    const result = typeCheck(`misuse-${error}`, `import { openModule } from 'wobix-player';\n${code}\nexport {};\n`);
+    assert.notEqual(result.status, 0, 'tsc accepts it');
+    const codes = [...result.stdout.matchAll(/error (TS\d+)/g)].map((m) => m[1]);
+    assert.deepEqual(codes, [error], `tsc: ${result.stdout}`);
+  });
+}
+
 // The browser ---------------------------------------------------------------
 
 test('Chromium: import from a file:// page, render the same bytes, play() to the destination', async () => {
@@ -296,9 +348,13 @@ test('Chromium: import from a file:// page, render the same bytes, play() to the
           if (kept >= 3 * rate) resolve();
         };
       });
+      // A page connects when it likes: the audio thread runs on meanwhile,
+      // and the song must still be heard from its start.
+      await context.resume();
+      const played = context.currentTime;
+      while (context.currentTime < played + 0.1) await new Promise((resolve) => setTimeout(resolve, 10));
       node.connect(recorder);
       recorder.connect(context.destination);
-      await context.resume();
       await enough;
       p.close();
       await context.close();
