@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
 #include <wobix/wobix.h>
 
 enum { kBlockFrames = 4096 };

@@ -17,16 +17,19 @@ endif()
 
 # The player's libraries under wobix_api go into the shared library too, so
 # they are compiled position independent (in every build that makes it: the
-# demo and the tools link the same objects). -fno-semantic-interposition
-# keeps the optimisations of position-dependent code (inlining and direct
-# calls within a library): no symbol of theirs can be interposed, since the
-# version script exports none.
+# demo and the tools link the same objects), with hidden visibility (none of
+# their symbols may leave the library; the version script makes sure of it
+# at the link, hidden visibility lets the compiler know it), and
+# -fno-semantic-interposition, which keeps the optimisations of
+# position-dependent code (inlining and direct calls within a library).
+# wobix_api keeps default visibility: wobix.h marks no function as exported.
 get_target_property(wobix_api_links wobix_api LINK_LIBRARIES)
 list(FILTER wobix_api_links INCLUDE REGEX "^wobix_")
 foreach(library wobix_api ${wobix_api_links})
   set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${library} PRIVATE -fno-semantic-interposition)
 endforeach()
+set_target_properties(${wobix_api_links} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # Every object of wobix_api (from the archive alone the linker would take
 # none: no object of the library calls them), and what they call from the
