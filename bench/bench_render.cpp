@@ -11,6 +11,7 @@
 
 #include "mixer/mixer.h"
 #include "music/music.h"
+#include "songrender/songrender.h"  // LoadSongFromMemory
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 
@@ -61,15 +62,13 @@ std::vector<uint8_t> Busy32Channels() {
 
 // Renders `seconds` of the module per iteration; reports x real time.
 void RenderModule(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(bytes.data(), int32_t(bytes.size()));
-    Song* song = LoadSong("");
+    Song* song = LoadSongFromMemory(DefaultPlayer(), bytes.data(), int64_t(bytes.size()), nullptr);
     if (!song) {
         state.SkipWithError("module did not load");
         return;
     }
     UseAudioDevice(OfflineAudioDevice());
-    OpenOutput(kRate);
+    OpenOutput(DefaultMixer(), kRate);
     StartPlayback(song);
     const int blocksPerIteration = 500;  // 10 s of sound
     int64_t frames = 0;

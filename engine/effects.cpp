@@ -320,7 +320,7 @@ void RowEffect(ChannelStep* step) {
             if (parameter < 32) {
                 song->speed = parameter;
             } else {
-                SetTempo(song, parameter);
+                SetTempo(step->engine->mixer, song, parameter);
             }
             break;
         case kEffectGlobalVolume:

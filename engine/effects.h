@@ -10,6 +10,7 @@
 // Threads: the thread that runs the Song's tick, as the rest of the engine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/engine.h"
@@ -53,8 +54,18 @@ struct RowJumps {
     bool positionJumpSeen;
 };
 
+// One player's engine: its channels, what the current row asked for, its
+// mute mask and the mixer whose voices and rate it uses.
+struct Engine {
+    Channel channels[kMaxChannels];
+    RowJumps jumps;                       // what the current row's effects asked for
+    std::atomic<uint32_t> mutedChannels;  // any thread writes, UpdateVoice reads
+    Mixer* mixer;
+};
+
 // What one channel works with during one pass.
 struct ChannelStep {
+    Engine* engine;
     Song* song;
     Channel* channel;
     Instrument* instrument;

@@ -8,8 +8,14 @@
 // Call order: ResetChannels(song) (the Song's resetCallback, run by
 // StartPlayback) -> XmTick(song) once per tick (the Song's tickCallback, run by
 // MixBlock).
+// An Engine is one player's channels, row state and mute mask, bound to the
+// Mixer whose voices it drives; the functions that read or write them take it
+// first. The names without an Engine work on DefaultEngine() (bound to
+// DefaultMixer()). The Song reaches its engine through its hooks: EngineTick
+// and EngineReset with the Engine as the Song's tickUser and resetUser (null:
+// the default).
 // Threads: everything here runs on the thread that runs MixBlock; the channel
-// table has no lock.
+// table has no lock. Different Engines share nothing.
 // Not done here: mixing (mixer/), loading (module/).
 //
 // Safe on any Song, also one the loader would refuse: only the first 32
@@ -93,16 +99,35 @@ struct Channel {
     uint8_t finePortaDownMemory;
 };
 
+struct Engine;
+// A new Engine driving mixer's voices; null when out of memory.
+Engine* MakeEngine(Mixer* mixer);
+// Releases an Engine made by MakeEngine (null and the default one are left alone).
+void ReleaseEngine(Engine* engine);
+// The engine of the names without an Engine.
+Engine* DefaultEngine();
+// Stores the engine's hooks in the Song: tickCallback EngineTick,
+// resetCallback EngineReset, tickUser and resetUser the engine.
+void UseEngine(Song* song, Engine* engine);
+
 // The 32 channels; pattern channel i uses entry i.
+Channel* ChannelTable(Engine* engine);
 Channel* ChannelTable();
 // Clears the first channelCount channels and links channel i to voice i.
+void ResetChannels(Engine* engine, Song* song);
 void ResetChannels(Song* song);
 
 // The tick routine: row pass on tick 0 of a row, tick pass otherwise, then
 // the advance of tick, row and order position.
+void XmTick(Engine* engine, Song* song);
 void XmTick(Song* song);
+void ProcessRow(Engine* engine, Song* song);
 void ProcessRow(Song* song);
+void ProcessTick(Engine* engine, Song* song);
 void ProcessTick(Song* song);
+// The Song's hooks: user is the Engine (null: the default one).
+void EngineTick(Song* song, void* user);
+void EngineReset(Song* song, void* user);
 // Restores volume, panning, envelopes, fadeout and modulator phases from a Sample.
 void ResetChannel(Channel* channel, const Sample* sample);
 // Period of a note index (0..255) in the Song's table.
@@ -143,10 +168,13 @@ struct VoiceStep {
     uint32_t stepFrac;
 };
 VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate);
+void UpdateVoice(Engine* engine, Channel* channel, Sample* sample, const Song* song);
 void UpdateVoice(Channel* channel, Sample* sample, const Song* song);
 // Channel mute for tools: bit i set silences pattern channel i (both voices it
 // plays on) while its notes and effects run on unchanged (speed, tempo,
 // jumps, global volume act as before). UpdateVoice applies it, so a change is
 // heard from the next tick. Any thread may set it; 0 (the default) mutes none.
+void SetMutedChannels(Engine* engine, uint32_t mask);
+uint32_t MutedChannels(const Engine* engine);
 void SetMutedChannels(uint32_t mask);
 uint32_t MutedChannels();

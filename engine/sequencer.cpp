@@ -2,6 +2,7 @@
 // position and row play, the row pass (notes, instruments, the volume column
 // and the effects' tick-0 forms) and the tick pass of every channel.
 #include <cstring>  // memset for the channel reset
+#include <new>      // std::nothrow: an engine that cannot be made is a null one
 
 #include "engine/effects.h"
 #include "engine/engine.h"
@@ -10,12 +11,9 @@
 
 // State ----------------------------------------------------------------------
 
-struct EngineState {
-    Channel channels[kMaxChannels];
-    RowJumps jumps;  // what the current row's effects asked for
-};
-
-static EngineState engine = {{}, {kNoRow, false}};
+// The default engine: made on first use, bound to the default mixer, kept
+// for the life of the process.
+static Engine* defaultEngine = nullptr;
 
 // Helpers --------------------------------------------------------------------
 
@@ -95,14 +93,15 @@ static void StepEnvelopes(Channel* channel, const Instrument* instrument) {
 }
 
 // The row start of one channel.
-static void StartChannelRow(Song* song, Channel* channel, const NoteCell* cell) {
+static void StartChannelRow(Engine* engine, Song* song, Channel* channel, const NoteCell* cell) {
     const bool tonePortaRow = cell->effect == kEffectTonePorta || cell->effect == kEffectTonePortaVolumeSlide;
     const bool hasNote = IsPlayableNote(cell->note);
     if (cell->instrument != 0 && !tonePortaRow) channel->instrumentIndex = (uint8_t)(cell->instrument - 1);
     if (hasNote && !tonePortaRow) channel->mapNote = (uint8_t)(cell->note - 1);
 
-    ChannelStep step = {
-        song, channel, nullptr, nullptr, cell, channel->period, channel->volume, channel->panning, &engine.jumps};
+    ChannelStep step = {engine,           song,          channel,         nullptr,
+                        nullptr,          cell,          channel->period, channel->volume,
+                        channel->panning, &engine->jumps};
     FindInstrumentAndSample(song, channel, &step.instrument, &step.sample);
 
     // The volume stays where the tremolo of the last row left it.
@@ -133,13 +132,14 @@ static void StartChannelRow(Song* song, Channel* channel, const NoteCell* cell) 
 
     RowEffect(&step);
     AutoVibrato(channel, step.instrument);
-    UpdateVoice(channel, step.sample, song);
+    UpdateVoice(engine, channel, step.sample, song);
 }
 
 // A later tick of one channel.
-static void TickChannel(Song* song, Channel* channel, const NoteCell* cell) {
-    ChannelStep step = {
-        song, channel, nullptr, nullptr, cell, channel->period, channel->volume, channel->panning, &engine.jumps};
+static void TickChannel(Engine* engine, Song* song, Channel* channel, const NoteCell* cell) {
+    ChannelStep step = {engine,           song,          channel,         nullptr,
+                        nullptr,          cell,          channel->period, channel->volume,
+                        channel->panning, &engine->jumps};
     FindInstrumentAndSample(song, channel, &step.instrument, &step.sample);
     channel->volumeOffset = 0;
     channel->periodOffset = 0;
@@ -149,7 +149,7 @@ static void TickChannel(Song* song, Channel* channel, const NoteCell* cell) {
     VolumeColumnLaterTick(channel, cell->volumeColumn);
     TickEffect(&step);
     AutoVibrato(channel, step.instrument);
-    UpdateVoice(channel, step.sample, song);
+    UpdateVoice(engine, channel, step.sample, song);
 }
 
 // Public functions -------------------------------------------------------------
@@ -160,29 +160,81 @@ int32_t PlayedOrderCount(const Song* song) {
     return song->songLength < kMaxOrders ? (int32_t)song->songLength : (int32_t)kMaxOrders;
 }
 
+Engine* MakeEngine(Mixer* mixer) {
+    Engine* engine = new (std::nothrow) Engine{};
+    if (!engine) return nullptr;
+    engine->jumps = {kNoRow, false};
+    engine->mixer = mixer;
+    return engine;
+}
+
+void ReleaseEngine(Engine* engine) {
+    if (engine && engine != defaultEngine) delete engine;
+}
+
+Engine* DefaultEngine() {
+    static Engine* const engine = [] {
+        defaultEngine = MakeEngine(DefaultMixer());
+        return defaultEngine;
+    }();
+    return engine;
+}
+
+void UseEngine(Song* song, Engine* engine) {
+    if (!song) return;
+    song->tickCallback = EngineTick;
+    song->resetCallback = EngineReset;
+    song->tickUser = engine;
+    song->resetUser = engine;
+}
+
+void EngineTick(Song* song, void* user) {
+    XmTick(user ? static_cast<Engine*>(user) : DefaultEngine(), song);
+}
+
+void EngineReset(Song* song, void* user) {
+    ResetChannels(user ? static_cast<Engine*>(user) : DefaultEngine(), song);
+}
+
+Channel* ChannelTable(Engine* engine) {
+    return engine->channels;
+}
 Channel* ChannelTable() {
-    return engine.channels;
+    return ChannelTable(DefaultEngine());
 }
 
 void ResetChannels(Song* song) {
-    if (!song) return;
-    Voice* voices = VoiceTable();
-    int32_t count = PlayedChannelCount(song);
-    for (int32_t i = 0; i < count; i++) {
-        std::memset(&engine.channels[i], 0, sizeof(Channel));
-        engine.channels[i].voice = &voices[i];
-    }
-    engine.jumps = {kNoRow, false};
+    ResetChannels(DefaultEngine(), song);
+}
+void XmTick(Song* song) {
+    XmTick(DefaultEngine(), song);
+}
+void ProcessRow(Song* song) {
+    ProcessRow(DefaultEngine(), song);
+}
+void ProcessTick(Song* song) {
+    ProcessTick(DefaultEngine(), song);
 }
 
-void XmTick(Song* song) {
+void ResetChannels(Engine* engine, Song* song) {
+    if (!song) return;
+    Voice* voices = VoiceTable(engine->mixer);
+    int32_t count = PlayedChannelCount(song);
+    for (int32_t i = 0; i < count; i++) {
+        std::memset(&engine->channels[i], 0, sizeof(Channel));
+        engine->channels[i].voice = &voices[i];
+    }
+    engine->jumps = {kNoRow, false};
+}
+
+void XmTick(Engine* engine, Song* song) {
     if (!song) return;
     if (song->tick == 0) {
         if (song->nextOrder >= 0) song->orderPosition = song->nextOrder;
         if (song->nextRow >= 0) song->row = song->nextRow;
-        ProcessRow(song);
+        ProcessRow(engine, song);
         if (song->nextRow == kNoRow) {
-            song->nextRow = engine.jumps.loopRow != kNoRow ? engine.jumps.loopRow : song->row + 1;
+            song->nextRow = engine->jumps.loopRow != kNoRow ? engine->jumps.loopRow : song->row + 1;
             // A row the pattern lacks (also every row of a pattern with no rows)
             // moves on to the next order position.
             if (song->nextRow >= RowCountAt(song, song->orderPosition)) {
@@ -193,7 +245,7 @@ void XmTick(Song* song) {
             }
         }
     } else {
-        ProcessTick(song);
+        ProcessTick(engine, song);
     }
     song->tick += 1;
     if (song->tick >= song->speed + song->patternDelayTicks) {
@@ -202,21 +254,21 @@ void XmTick(Song* song) {
     }
 }
 
-void ProcessRow(Song* song) {
+void ProcessRow(Engine* engine, Song* song) {
     song->nextOrder = kNoRow;
     song->nextRow = kNoRow;
-    engine.jumps = {kNoRow, false};
+    engine->jumps = {kNoRow, false};
     const NoteCell* cells = CurrentRowCells(song);
     if (!cells) return;
     int32_t count = PlayedChannelCount(song);
-    for (int32_t i = 0; i < count; i++) StartChannelRow(song, &engine.channels[i], &cells[i]);
+    for (int32_t i = 0; i < count; i++) StartChannelRow(engine, song, &engine->channels[i], &cells[i]);
 }
 
-void ProcessTick(Song* song) {
+void ProcessTick(Engine* engine, Song* song) {
     const NoteCell* cells = CurrentRowCells(song);
     if (!cells) return;
     int32_t count = PlayedChannelCount(song);
-    for (int32_t i = 0; i < count; i++) TickChannel(song, &engine.channels[i], &cells[i]);
+    for (int32_t i = 0; i < count; i++) TickChannel(engine, song, &engine->channels[i], &cells[i]);
 }
 
 void ResetChannel(Channel* channel, const Sample* sample) {

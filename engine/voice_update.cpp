@@ -3,6 +3,7 @@
 #include <atomic>  // the mute mask, set by a tool's main thread
 #include <cmath>   // pow for the linear frequency table
 
+#include "engine/effects.h"  // Engine
 #include "engine/engine.h"
 #include "engine/saturate.h"
 #include "mixer/mixer.h"  // VoiceTable, PartnerVoice, OutputRate
@@ -15,8 +16,6 @@ constexpr int64_t kMinimumFrequency = 100;
 constexpr int64_t kAmigaClock = 14317056;
 
 // State ----------------------------------------------------------------------
-
-static std::atomic<uint32_t> mutedChannels{0};  // any thread writes, UpdateVoice reads
 
 // The linear table's last frequencies, by exponent step (most voices keep
 // their pitch from tick to tick): the value the power gave, without the call.
@@ -177,14 +176,25 @@ VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate) {
     return step;
 }
 
+void SetMutedChannels(Engine* engine, uint32_t mask) {
+    engine->mutedChannels.store(mask, std::memory_order_relaxed);
+}
+uint32_t MutedChannels(const Engine* engine) {
+    return engine->mutedChannels.load(std::memory_order_relaxed);
+}
 void SetMutedChannels(uint32_t mask) {
-    mutedChannels.store(mask, std::memory_order_relaxed);
+    SetMutedChannels(DefaultEngine(), mask);
 }
 uint32_t MutedChannels() {
-    return mutedChannels.load(std::memory_order_relaxed);
+    return MutedChannels(DefaultEngine());
 }
 
 void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
+    UpdateVoice(DefaultEngine(), channel, sample, song);
+}
+
+void UpdateVoice(Engine* engine, Channel* channel, Sample* sample, const Song* song) {
+    Mixer* mixer = engine->mixer;
     Voice* voice = channel->voice;
     if (!voice) return;  // not linked to a voice: ResetChannels has not run
     if (!sample) sample = EmptySample();
@@ -192,11 +202,11 @@ void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
     const uint8_t flags = channel->updateFlags;
 
     if (flags & kUpdateTrigger) {
-        Voice* partner = voice->sample ? PartnerVoice(voice) : nullptr;
+        Voice* partner = voice->sample ? PartnerVoice(mixer, voice) : nullptr;
         if (partner) {
             // The old note fades out on this voice while the new one starts on its partner.
             *partner = *voice;
-            partner->voiceIndex = (int32_t)(partner - VoiceTable());
+            partner->voiceIndex = (int32_t)(partner - VoiceTable(mixer));
             voice->finalVolume = 0;
             voice->targetLeft = 0;
             voice->targetRight = 0;
@@ -235,7 +245,7 @@ void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
         SetTargets(voice, voice->finalVolume, voice->finalPanning);
     }
 
-    const int32_t outputRate = OutputRate();
+    const int32_t outputRate = OutputRate(mixer);
     if ((flags & kUpdateFrequency) && outputRate > 0) {
         VoiceStep step =
             StepForFrequency(VoiceFrequency(song, channel->period, channel->periodOffset, outputRate), outputRate);
@@ -254,10 +264,10 @@ void UpdateVoice(Channel* channel, Sample* sample, const Song* song) {
         }
     }
 
-    const uint32_t muted = mutedChannels.load(std::memory_order_relaxed);
-    const int64_t index = channel - ChannelTable();
+    const uint32_t muted = engine->mutedChannels.load(std::memory_order_relaxed);
+    const int64_t index = channel - engine->channels;
     if (muted != 0 && index >= 0 && index < 32 && (muted >> index) & 1u) {
         Silence(voice);
-        if (Voice* partner = PartnerVoice(voice)) Silence(partner);
+        if (Voice* partner = PartnerVoice(mixer, voice)) Silence(partner);
     }
 }

@@ -1,5 +1,5 @@
 // Fuzz target: the whole player. Any bytes are loaded as the demo loads its
-// tune (memory stream, LoadSong); a Song that loads is played through
+// tune (LoadXmFromMemory, the engine's hooks); a Song that loads is played through
 // StartPlayback on the offline device at 8000 Hz, which mixes the whole ring
 // (100 blocks, two seconds) with MixBlock -> XmTick -> MixVoices. Before and
 // after every tick the player's state must keep the promises the mixer relies
@@ -36,9 +36,9 @@ void Require(const Song* song, const char* when) {
 }
 
 // The engine's tick with the checks around it.
-void CheckedTick(Song* song) {
+void CheckedTick(Song* song, void* user) {
     Require(song, "before a tick (as the mixer left it)");
-    XmTick(song);
+    EngineTick(song, user);
     Require(song, "after a tick (as the engine hands it to the mixer)");
 }
 
@@ -46,18 +46,16 @@ void CheckedTick(Song* song) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > size_t(INT32_MAX)) return 0;
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(data, int32_t(size));
     UseAudioDevice(OfflineAudioDevice());
     // Every input starts from idle voices, as the demo does after OpenOutput.
-    if (!OpenOutput(kFuzzRate)) std::abort();
-    Song* song = LoadSong("");
+    if (!OpenOutput(DefaultMixer(), kFuzzRate)) std::abort();
+    Song* song = LoadXmFromMemory(data, int64_t(size), nullptr);
     if (!song) return 0;
     if (const char* violation = SongGuaranteeViolation(song)) {
         std::fprintf(stderr, "loaded Song breaks a promise: %s\n", violation);
         std::abort();
     }
-    if (song->tickCallback != XmTick) std::abort();
+    UseEngine(song, DefaultEngine());
     song->tickCallback = CheckedTick;
     // Primes the whole ring: 100 blocks of 160 frames, two seconds of sound.
     if (!StartPlayback(song)) std::abort();

@@ -15,23 +15,18 @@
 
 // Loads size bytes; aborts when the result breaks a promise or a refusal has no reason.
 static void LoadAndCheck(const uint8_t* data, size_t size) {
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(data, int32_t(size));
-    Stream* stream = StreamOpen("");
-    if (!stream) std::abort();
-    Song* song = new Song{};
-    const bool loaded = LoadXm(song, stream);
-    StreamClose(stream);
-    if (loaded) {
+    LoadReport report = {};
+    Song* song = LoadXmFromMemory(data, int64_t(size), &report);
+    if (song) {
         if (const char* violation = SongGuaranteeViolation(song)) {
             std::fprintf(stderr, "loaded Song breaks a promise: %s\n", violation);
             std::abort();
         }
-        if (LoadXmFailure()[0] != 0) {
-            std::fprintf(stderr, "loaded with a failure reason: %s\n", LoadXmFailure());
+        if (report.failure[0] != 0) {
+            std::fprintf(stderr, "loaded with a failure reason: %s\n", report.failure);
             std::abort();
         }
-    } else if (LoadXmFailure()[0] == 0) {
+    } else if (report.failure[0] == 0) {
         std::fprintf(stderr, "refused without a reason\n");
         std::abort();
     }

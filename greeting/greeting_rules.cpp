@@ -3,19 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>  // std::nothrow: a Song that cannot be made is a refusal
 #include <string_view>
 
 #include "greeting/greeting_data.h"  // CheckTitle
-#include "module/song.h"             // LoadXm: the demo's own loader decides what it accepts
-#include "stream/stream.h"           // the memory stream the loader reads from
+#include "module/song.h"             // LoadXmFromMemory: the demo's own loader decides what it accepts
 
 // Constants -------------------------------------------------------------------------
 const int kStripSlotResource[kStripCount] = {135, 126, 127, 128, 129, 130, 131, 132, 133, 134};
 const int kStripSlotOffset[kStripCount] = {0, 4750, 8750, 13250, 17750, 21250, 24450, 29450, 34250, 39450};
 const int kPhotoSlotResource[kPhotoCount] = {121, 120, 122, 123, 124, 125};
 const int kPhotoSlotDrawnHeight[kPhotoCount] = {192, 256, 256, 256, 256, 165};
-static const char kSignature[] = "Extended Module: ";
 enum : size_t { kSmallestModule = 336 };  // the signature and the header up to the order table
 
 // Helpers ---------------------------------------------------------------------------
@@ -109,7 +106,7 @@ void DragPhotoShift(int sourceWidth, int sourceHeight, int slot, double dragX, d
 
 bool CheckTune(const uint8_t* bytes, size_t size, TuneCheck* info, std::string* error) {
     *info = TuneCheck{"", 0, 0, 0, ""};
-    if (size < kSmallestModule || std::memcmp(bytes, kSignature, 17) != 0) {
+    if (size < kSmallestModule || std::memcmp(bytes, kXmSignature, kXmSignatureBytes) != 0) {
         *error = "not an XM module (no \"Extended Module: \" signature and header)";
         return false;
     }
@@ -117,29 +114,15 @@ bool CheckTune(const uint8_t* bytes, size_t size, TuneCheck* info, std::string* 
         *error = "too large for an XM module";
         return false;
     }
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(bytes, int32_t(size));
-    Stream* stream = StreamOpen("tune");
-    if (!stream) {
-        *error = "cannot open a memory stream over it";
-        return false;
-    }
-    Song* song = new (std::nothrow) Song{};
+    LoadReport report = {};
+    Song* song = LoadXmFromMemory(bytes, int64_t(size), &report);
     if (!song) {
-        StreamClose(stream);
-        *error = "out of memory";
+        *error = std::string("the module loader refuses it: ") + report.failure;
         return false;
     }
-    const bool loaded = LoadXm(song, stream);
-    StreamClose(stream);
-    MemoryAttach(nullptr, 0);
-    if (loaded) {
-        *info = TuneCheck{song->name, song->channelCount, int(song->patternCount), song->songLength, LoadXmWarning()};
-    } else {
-        *error = std::string("the module loader refuses it: ") + LoadXmFailure();
-    }
+    *info = TuneCheck{song->name, song->channelCount, int(song->patternCount), song->songLength, report.warning};
     ReleaseSong(song);
-    return loaded;
+    return true;
 }
 
 // The C surface ---------------------------------------------------------------------

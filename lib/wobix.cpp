@@ -1,51 +1,43 @@
-// The C face of the player (wobix.h). Each wobix_player holds one loaded Song
-// and its place in the render; the frames come from the offline device's
-// ring, block by block, as wobix-xm render takes them.
-// This first version sits on the process's one player: one wobix_player may
-// be open at a time.
+// The C face of the player (wobix.h). Each wobix_player is a Player of its
+// own (songrender/: mixer, engine, watcher) with the Song it loaded, pulled
+// through songrender's pull render: the frames wobix-xm render writes.
 #include "lib/wobix.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "engine/engine.h"  // XmTick, ResetChannels, SetMutedChannels
-#include "mixer/mixer.h"
+#include "engine/engine.h"  // SetMutedChannels on the player's engine
+#include "mixer/mixer.h"    // SetOutputGain, SetStereoWidth on the player's mixer
 #include "module/song.h"
-#include "songrender/songrender.h"
-#include "stream/stream.h"
-#include "version.h"  // WOBIX_VERSION_STRING
+#include "songrender/songrender.h"  // Player, LoadSongFromMemory, the pull render, kLongestSongSeconds
+#include "version.h"                // WOBIX_VERSION_STRING
 
 // Constants ------------------------------------------------------------------
 
 static const int32_t kLowestRate = 345;  // wobix-xm's --rate range
 static const int32_t kHighestRate = 384000;
-static const double kLongestSongSeconds = 3600.0;  // as wobix-xm: a song with no end found stops here
-static const double kLowestGainDb = -60.0;         // wobix-xm's --gain range
+static const double kLowestGainDb = -60.0;  // wobix-xm's --gain range
 static const double kHighestGainDb = 40.0;
 static const double kWidestStereo = 200.0;  // wobix-xm's --stereo range, from 0
+static const size_t kPieceFrames = 4096;    // the floats are converted through a buffer this long
 
 // State ----------------------------------------------------------------------
 
 struct wobix_player {
+    Player* player;
     Song* song;
     int32_t rate;
-    int32_t repeats;    // -1 forever
-    int64_t played;     // frames handed out (seeks included)
-    int32_t takeBlock;  // the ring block the next frames come from
-    int32_t takenInBlock;
-    int64_t endFrame;  // one pass, at rate (-1 when the song cannot start)
+    int32_t repeats;   // -1 forever
+    int64_t endFrame;  // one pass, at rate
     uint32_t mute;
     double gainDb;
     double stereo;
-    char warning[64];
+    LoadReport report;
+    float floats[2 * kPieceFrames];
 };
-
-// The one player this version can hold.
-static std::atomic<bool> playerOpen{false};
 
 // Helpers --------------------------------------------------------------------
 
@@ -58,73 +50,30 @@ static int64_t LongestFrames(int32_t rate) {
     return int64_t(kLongestSongSeconds * double(rate));
 }
 
-static void ApplySettings(const wobix_player* player) {
-    SetMutedChannels(player->mute);
-    SetOutputGain(float(std::pow(10.0, player->gainDb / 20.0)));
-    SetStereoWidth(float(player->stereo / 100.0));
+// The settings go to the player's own engine and mixer, as wobix-xm's
+// --mute, --gain and --stereo go to the tool's.
+static void ApplySettings(wobix_player* handle) {
+    SetMutedChannels(handle->player->engine, handle->mute);
+    SetOutputGain(handle->player->mixer, float(std::pow(10.0, handle->gainDb / 20.0)));
+    SetStereoWidth(handle->player->mixer, float(handle->stereo / 100.0));
 }
 
-// The frames the render gives in all (skip included); -1 while not known.
-static int64_t TotalFrames(const wobix_player* player) {
-    if (player->repeats < 0) return -1;
-    return SongEndFrame();
+// Starts the render over from the song's first frame with the player's
+// settings, skipping skipFrames (wobix-xm render --seek).
+static bool Restart(wobix_player* handle, int64_t skipFrames) {
+    ApplySettings(handle);
+    const bool forever = handle->repeats < 0;
+    const int32_t repeats = forever ? 0 : handle->repeats;
+    const SongSpan span = {skipFrames, forever ? -1 : 0, 0};
+    return StartPull(handle->player, handle->song, handle->rate, LongestFrames(handle->rate), repeats,
+                     SongStart{-1, 0, 0}, span);
 }
 
-// Starts the song over from its first frame with the player's settings.
-static bool Restart(wobix_player* player) {
-    ApplySettings(player);
-    const int32_t repeats = player->repeats < 0 ? INT32_MAX : player->repeats;
-    const int64_t longest = player->repeats < 0 ? INT64_MAX : LongestFrames(player->rate);
-    if (!StartSongRender(player->song, player->rate, longest, repeats, SongStart{-1, 0, 0})) return false;
-    player->played = 0;
-    player->takeBlock = WriteBlock();
-    player->takenInBlock = 0;
-    return true;
-}
-
-// The next count frames of the render, 16-bit into pcm or as floats into
-// floats (whichever is not null); skipping when both are null. The one loop
-// that takes frames from the ring: the ring holds 16-bit frames only, so the
-// floats are made from them here.
-static size_t Pull(wobix_player* player, int16_t* pcm, float* floats, size_t count) {
-    const int32_t blockFrames = BlockFrames();
-    const int64_t ringFrames = RingFrames();
-    size_t done = 0;
-    while (done < count) {
-        const int64_t total = TotalFrames(player);
-        if (total >= 0 && player->played >= total) break;
-        int64_t frames = std::min<int64_t>(blockFrames - player->takenInBlock, int64_t(count - done));
-        if (total >= 0) frames = std::min<int64_t>(frames, total - player->played);
-        const int16_t* block =
-            RingBuffer() + (size_t(player->takeBlock) * size_t(blockFrames) + size_t(player->takenInBlock)) * 2;
-        if (pcm) std::memcpy(pcm + done * 2, block, size_t(frames) * 4);
-        if (floats)
-            for (int64_t i = 0; i < frames * 2; i++) floats[done * 2 + size_t(i)] = float(block[i]) / 32768.0f;
-        done += size_t(frames);
-        player->played += frames;
-        player->takenInBlock += int32_t(frames);
-        if (player->takenInBlock == blockFrames) {
-            // The block is taken: refill it, as render does, unless the ring
-            // already holds every frame still to go.
-            const int64_t blockStart = player->played - blockFrames;
-            const int64_t latest = TotalFrames(player);
-            if (latest < 0 || blockStart + ringFrames < latest) MixBlock();
-            player->takeBlock = player->takeBlock + 1 == kRingBlocks ? 0 : player->takeBlock + 1;
-            player->takenInBlock = 0;
-        }
-    }
-    return done;
-}
-
-static bool SeekFrames(wobix_player* player, int64_t target) {
-    if (!Restart(player)) return false;
-    while (player->played < target) {
-        const int64_t before = player->played;
-        const int64_t step = std::min<int64_t>(target - player->played, BlockFrames());
-        Pull(player, nullptr, nullptr, size_t(step));
-        if (player->played == before) break;  // the end
-    }
-    return true;
+static void Release(wobix_player* handle) {
+    if (!handle) return;
+    if (handle->song) ReleaseLoadedSong(handle->player, handle->song);
+    ReleasePlayer(handle->player);
+    delete handle;
 }
 
 // Public functions -----------------------------------------------------------
@@ -149,71 +98,54 @@ wobix_player* wobix_open(const void* data, size_t size, int32_t rate, char* erro
         WriteError(error, error_size, "larger than 2 GiB");
         return nullptr;
     }
-    bool expected = false;
-    if (!playerOpen.compare_exchange_strong(expected, true)) {
-        WriteError(error, error_size, "another wobix player is open; this build plays one at a time");
-        return nullptr;
-    }
-    wobix_player* player = new (std::nothrow) wobix_player{};
-    Song* song = player ? new (std::nothrow) Song{} : nullptr;
-    if (!song) {
-        delete player;
-        playerOpen.store(false);
+    wobix_player* handle = new (std::nothrow) wobix_player{};
+    if (handle) handle->player = MakePlayer();
+    if (!handle || !handle->player) {
+        Release(handle);
         WriteError(error, error_size, "out of memory");
         return nullptr;
     }
     static const uint8_t kNothing = 0;
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(data ? static_cast<const uint8_t*>(data) : &kNothing, int32_t(size));
-    Stream* stream = StreamOpen("");
-    const bool loaded = stream && LoadXm(song, stream);
-    if (stream) StreamClose(stream);
-    MemoryAttach(nullptr, 0);
-    if (!loaded) {
-        WriteError(error, error_size, LoadXmFailure()[0] ? LoadXmFailure() : "out of memory");
-        ReleaseSong(song);
-        delete player;
-        playerOpen.store(false);
+    const uint8_t* bytes = data ? static_cast<const uint8_t*>(data) : &kNothing;
+    handle->song = LoadSongFromMemory(handle->player, bytes, int64_t(size), &handle->report);
+    if (!handle->song) {
+        WriteError(error, error_size, handle->report.failure[0] ? handle->report.failure : "out of memory");
+        Release(handle);
         return nullptr;
     }
-    song->tickCallback = XmTick;
-    song->resetCallback = ResetChannels;
-    std::snprintf(player->warning, sizeof player->warning, "%s", LoadXmWarning());
-    player->song = song;
-    player->rate = rate;
-    player->stereo = 100.0;
-    SetMutedChannels(0);
-    player->endFrame = FindSongEnd(song, rate, LongestFrames(rate), 0, SongStart{-1, 0, 0}, nullptr);
-    if (player->endFrame < 0 || !Restart(player)) {
-        StopPlayback(song);
-        ReleaseSong(song);
-        delete player;
-        playerOpen.store(false);
+    handle->rate = rate;
+    handle->stereo = 100.0;
+    ApplySettings(handle);
+    handle->endFrame =
+        FindSongEnd(handle->player, handle->song, rate, LongestFrames(rate), 0, SongStart{-1, 0, 0}, nullptr);
+    if (handle->endFrame < 0 || !Restart(handle, 0)) {
+        Release(handle);
         WriteError(error, error_size, "out of memory");
         return nullptr;
     }
-    return player;
+    return handle;
 }
 
 void wobix_close(wobix_player* player) {
-    if (!player) return;
-    StopPlayback(player->song);
-    ReleaseSong(player->song);
-    delete player;
-    SetMutedChannels(0);
-    SetOutputGain(1.0f);
-    SetStereoWidth(1.0f);
-    playerOpen.store(false);
+    Release(player);
 }
 
 size_t wobix_render_s16(wobix_player* player, int16_t* frames, size_t count) {
-    if (!player || !frames) return 0;
-    return Pull(player, frames, nullptr, count);
+    if (!player || !frames || count == 0) return 0;
+    return size_t(PullFrames(player->player, frames, nullptr, int64_t(std::min<size_t>(count, INT64_MAX / 4))));
 }
 
 size_t wobix_render_f32(wobix_player* player, float* frames, size_t count) {
     if (!player || !frames) return 0;
-    return Pull(player, nullptr, frames, count);
+    size_t done = 0;
+    while (done < count) {
+        const int64_t piece = int64_t(std::min(count - done, kPieceFrames));
+        const int64_t got = PullFrames(player->player, nullptr, player->floats, piece);
+        for (int64_t i = 0; i < got * 2; i++) frames[done * 2 + size_t(i)] = player->floats[i] / 32768.0f;
+        done += size_t(got);
+        if (got < piece) break;
+    }
+    return done;
 }
 
 double wobix_duration(const wobix_player* player) {
@@ -223,30 +155,33 @@ double wobix_duration(const wobix_player* player) {
 
 int wobix_set_repeat(wobix_player* player, int32_t repeats) {
     if (!player || repeats < -1) return 1;
+    const int32_t before = player->repeats;
     player->repeats = repeats;
-    return SeekFrames(player, player->played) ? 0 : 1;
+    if (Restart(player, PulledFrames(player->player))) return 0;
+    player->repeats = before;
+    return 1;
 }
 
 int wobix_seek(wobix_player* player, double seconds) {
     if (!player || !std::isfinite(seconds) || seconds < 0.0) return 1;
     const double frames = std::round(seconds * double(player->rate));
     if (frames > 9.0e18) return 1;
-    return SeekFrames(player, int64_t(frames)) ? 0 : 1;
+    return Restart(player, int64_t(frames)) ? 0 : 1;
 }
 
 double wobix_position(const wobix_player* player) {
     if (!player) return -1.0;
-    return double(player->played) / double(player->rate);
+    return double(PulledFrames(player->player)) / double(player->rate);
 }
 
 int32_t wobix_order(const wobix_player* player) {
     if (!player) return -1;
-    return RowAtFrame(player->played).order;
+    return RowAtFrame(player->player->watch, PulledFrames(player->player)).order;
 }
 
 int32_t wobix_row(const wobix_player* player) {
     if (!player) return -1;
-    return RowAtFrame(player->played).row;
+    return RowAtFrame(player->player->watch, PulledFrames(player->player)).row;
 }
 
 int32_t wobix_rate(const wobix_player* player) {
@@ -258,7 +193,7 @@ const char* wobix_title(const wobix_player* player) {
 }
 
 const char* wobix_warning(const wobix_player* player) {
-    return player ? player->warning : "";
+    return player ? player->report.warning : "";
 }
 
 int32_t wobix_channels(const wobix_player* player) {
@@ -268,7 +203,7 @@ int32_t wobix_channels(const wobix_player* player) {
 void wobix_set_mute(wobix_player* player, uint32_t mask) {
     if (!player) return;
     player->mute = mask;
-    SetMutedChannels(mask);
+    ApplySettings(player);
 }
 
 void wobix_set_gain(wobix_player* player, double decibels) {

@@ -19,36 +19,19 @@
 #include "greeting/greeting_data.h"   // kDefaultTitle, CheckTitle: the title rule
 #include "greeting/greeting_rules.h"  // the greeting's rules and sizes
 #include "greeting/greeting_tga.h"    // the TGA layouts
-#include "mixer/mixer.h"              // the offline device the length is found on
-#include "module/song.h"              // LoadXm: the song whose length is found
-#include "songrender/songrender.h"    // FindSongEnd: the song's natural end, as wobix-xm finds it
-#include "stream/stream.h"            // the memory stream the loader reads from
+#include "songrender/songrender.h"    // NaturalSeconds: the tune's length, as wobix-xm finds a song's end
 
-// The longest a tune's length is looked for (wobix-xm's limit).
-static const double kLongestSongSeconds = 30 * 60;
 static const int32_t kLengthRate = 22050;
 
 static struct {
     std::string text;            // the last string handed out
     std::vector<uint8_t> bytes;  // the last file handed out
-    std::vector<uint8_t> tune;   // the bytes the loader reads while it runs
     std::string tuneTitle;       // the last checked tune's name
     std::string tuneWarning;     // where it is cut short, "" when whole
     int tuneChannels = 0;
     int tuneOrders = 0;
     double tuneSeconds = -1;  // once through, as wobix-xm render plays it; -1 unknown
 } state;
-
-// Seconds until the song starts over, as wobix-xm finds a song's end; -1
-// when none is found within the limit.
-static double SongSeconds(Song* song) {
-    UseMixingThread(false);
-    bool gaveUp = false;
-    const int64_t end =
-        FindSongEnd(song, kLengthRate, int64_t(kLongestSongSeconds * kLengthRate), 0, SongStart{-1, 0, 0}, &gaveUp);
-    CloseOutput();
-    return end < 0 || gaveUp ? -1 : double(end) / kLengthRate;
-}
 
 static const char* Hand(const std::string& text) {
     state.text = text;
@@ -178,17 +161,7 @@ EMSCRIPTEN_KEEPALIVE int MakerCheckTune(const uint8_t* bytes, int size) {
     state.tuneChannels = info.channelCount;
     state.tuneOrders = info.orderCount;
     // Its length: the song loaded once more and ticked to its end.
-    state.tune.assign(bytes, bytes + size);
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(state.tune.data(), int32_t(state.tune.size()));
-    if (Stream* stream = StreamOpen("tune")) {
-        Song* song = new Song{};
-        const bool loaded = LoadXm(song, stream);
-        StreamClose(stream);
-        if (loaded) state.tuneSeconds = SongSeconds(song);
-        ReleaseSong(song);
-    }
-    state.tune.clear();
+    state.tuneSeconds = NaturalSeconds(DefaultPlayer(), bytes, size, kLengthRate, kTuneCheckLongestSeconds);
     return 1;
 }
 EMSCRIPTEN_KEEPALIVE const char* MakerTuneError() {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>  // getenv: WOBIX_MIX_PATH forces a path
 #include <cstring>
+#include <new>  // std::nothrow: caches that cannot be made are a mixer that cannot be made
 
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_state.h"
 
 // Constants ------------------------------------------------------------------
 
@@ -61,15 +63,18 @@ struct UnfoldedLoop {
 // State ----------------------------------------------------------------------
 
 // kernels: the mixing path in use, chosen from the processor (or
-// WOBIX_MIX_PATH) at the first mix, replaced by UseMixPath. unrolled: one
-// copy per voice of its short forward loop, unfolded: one table per voice of
-// its short ping-pong loop (each made on first use, kept while the voice
-// plays the same loop), written by the mixing thread only.
-static struct {
-    std::atomic<const MixKernels*> kernels{nullptr};
+// WOBIX_MIX_PATH) at the first mix, replaced by UseMixPath; shared by every
+// mixer (the processor is the same for all).
+static struct { std::atomic<const MixKernels*> kernels{nullptr}; } mix;
+
+// The caches of one mixer: one copy per voice of its short forward loop
+// (unrolled), one table per voice of its short ping-pong loop (unfolded), each
+// made on first use and kept while the voice plays the same loop, written by
+// the thread that mixes only.
+struct MixCaches {
     UnrolledLoop unrolled[kVoiceCount];
     UnfoldedLoop unfolded[kVoiceCount];
-} mix;
+};
 
 // Helpers --------------------------------------------------------------------
 
@@ -220,7 +225,7 @@ static const MixKernels* Kernels() {
 }
 
 // Sets up a new ramp unless the one in progress still heads for the targets.
-static void SetUpRamp(Voice* voice) {
+static void SetUpRamp(Voice* voice, uint32_t rampLength, float rampReciprocal) {
     if (voice->rampRemaining != 0 && voice->targetLeft == voice->rampTargetLeft &&
         voice->targetRight == voice->rampTargetRight)
         return;
@@ -236,10 +241,10 @@ static void SetUpRamp(Voice* voice) {
         voice->rampRemaining = 0;
         return;
     }
-    double reciprocal = double(RampReciprocal());
+    double reciprocal = double(rampReciprocal);
     voice->rampIncLeft = float(double(leftDifference) * double(kOneOver255) * reciprocal);
     voice->rampIncRight = float(double(rightDifference) * double(kOneOver255) * reciprocal);
-    voice->rampRemaining = int32_t(RampLength());
+    voice->rampRemaining = int32_t(rampLength);
 }
 
 // The position a forward loop continues at after passing its loop end: as far
@@ -566,8 +571,8 @@ static bool MoveSilentVoice(Voice* voice, int32_t count) {
 
 // Mixes one voice over the span, one segment at a time: a segment ends at the
 // loop boundary, at the end of a ramp or at the span's end.
-static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unrolled, UnfoldedLoop* unfolded,
-                     float* span, int32_t count) {
+static void MixVoice(const MixKernels* kernels, const Mixer* mixer, Voice* voice, UnrolledLoop* unrolled,
+                     UnfoldedLoop* unfolded, float* span, int32_t count) {
     if (kernels->takesShortcuts && MoveSilentVoice(voice, count)) return;
     VoiceRun run;
     run.voice = voice;
@@ -590,7 +595,7 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unro
     while (sounding) {
         int32_t remaining = count - done;
         // Step 2: the volume ramp.
-        SetUpRamp(voice);
+        SetUpRamp(voice, mixer->rampLength, mixer->rampReciprocal);
         SegmentGains gains = GainsOf(voice);
         float* out = span + 2 * done;
 
@@ -637,13 +642,27 @@ static void MixVoice(const MixKernels* kernels, Voice* voice, UnrolledLoop* unro
 // The reference mixes every loop as it is, cut at each wrap.
 const MixKernels kScalarKernels = {"scalar", MixConstant, MixRamp, ConvertValues, MixTableConstant, false};
 
-void MixVoices(float* span, int32_t frameCount) {
+MixCaches* MakeMixCaches() {
+    return new (std::nothrow) MixCaches{};
+}
+
+void ReleaseMixCaches(MixCaches* caches) {
+    delete caches;
+}
+
+void MixVoices(Mixer* mixer, float* span, int32_t frameCount) {
     if (!span || frameCount <= 0) return;
     const MixKernels* kernels = Kernels();
-    Voice* voices = VoiceTable();
+    Voice* voices = mixer->voices;
+    MixCaches* caches = mixer->caches;
     for (int32_t i = 0; i < kVoiceCount; i++) {
-        if (voices[i].sample) MixVoice(kernels, &voices[i], &mix.unrolled[i], &mix.unfolded[i], span, frameCount);
+        if (voices[i].sample)
+            MixVoice(kernels, mixer, &voices[i], &caches->unrolled[i], &caches->unfolded[i], span, frameCount);
     }
+}
+
+void MixVoices(float* span, int32_t frameCount) {
+    MixVoices(DefaultMixer(), span, frameCount);
 }
 
 void ConvertToPcm16(int16_t* output, const float* input, int32_t frameCount) {

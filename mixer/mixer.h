@@ -10,11 +10,18 @@
 // StartPlayback); MixBlock by StartPlayback (priming the ring) and by the
 // mixing thread; an offline renderer may call MixBlock itself after
 // StartPlayback on a device that never advances.
+// A Mixer is one player's output, voices, ring, mix caches and playback
+// state; every function takes the Mixer it works on first. The same names
+// without a Mixer work on DefaultMixer(), the demo's and the tools' one
+// player. Mixers share nothing mutable (the mixing path chosen for the
+// processor is the one process-wide setting), so different Mixers may mix on
+// different threads at once.
 // Threads: OpenOutput, StartPlayback and StopPlayback on the main thread. After
 // StartPlayback has returned, only the mixing thread runs MixBlock, the
 // engine's tick and MixVoices, so voices and Song carry no lock. The main
-// thread and the mixing thread share only the three flags of the playback
-// state (atomics).
+// thread and the mixing thread share only atomics: the stop request, the busy
+// flag, the smallest refill lead, the gain and the stereo width (see
+// mixer_state.h for who writes each).
 // Not done here: the engine (it reaches the mixer through Song::tickCallback
 // and resetCallback), any platform header (the device is a table of
 // functions given by the caller).
@@ -33,6 +40,15 @@ enum : int32_t {
 };
 
 enum : int32_t { kForward = 1, kBackward = 2 };
+
+// One player's mixer (opaque; its fields are in mixer_state.h).
+struct Mixer;
+// A new Mixer with no device, output or song; null when out of memory.
+Mixer* MakeMixer();
+// Stops what it plays, closes its output and releases it (not the default one; null is fine).
+void ReleaseMixer(Mixer* mixer);
+// The mixer the names without a Mixer use.
+Mixer* DefaultMixer();
 
 // Supported output rates: below 345 Hz a volume ramp would last 0 frames; above
 // 16,777,215 Hz rate x 128 no longer fits the 32-bit sizes.
@@ -90,28 +106,41 @@ const AudioDevice* OfflineAudioDevice();
 
 // Output state -------------------------------------------------------------
 // The device OpenOutput opens; kept until replaced.
+void UseAudioDevice(Mixer* mixer, const AudioDevice* device);
 void UseAudioDevice(const AudioDevice* device);
+const AudioDevice* CurrentAudioDevice(const Mixer* mixer);
 const AudioDevice* CurrentAudioDevice();
 // Opens the device at rate and resets the 64 voices. False, touching nothing,
 // without a complete set of stream callbacks, without a device (or one lacking
 // open/play/reset/close) or for a rate outside kMinOutputRate..kMaxOutputRate;
 // false when the device refuses (outputRate then holds the rate, the sizes and
 // voices their earlier values). Not while playing.
+bool OpenOutput(Mixer* mixer, int32_t rate);
 bool OpenOutput(int32_t rate);
 // Resets and closes the device if one is open.
+void CloseOutput(Mixer* mixer);
 void CloseOutput();
+bool OutputOpen(const Mixer* mixer);
 bool OutputOpen();  // true after a successful OpenOutput
+int32_t OutputRate(const Mixer* mixer);
 int32_t OutputRate();
+int32_t BlockFrames(const Mixer* mixer);
 int32_t BlockFrames();
+int32_t RingFrames(const Mixer* mixer);
 int32_t RingFrames();
+uint32_t RampLength(const Mixer* mixer);
 uint32_t RampLength();
+float RampReciprocal(const Mixer* mixer);
 float RampReciprocal();
 
 // The 64 voices: bank A 0..31, bank B 32..63.
+Voice* VoiceTable(Mixer* mixer);
 Voice* VoiceTable();
+Voice* PartnerVoice(Mixer* mixer, Voice* voice);
 Voice* PartnerVoice(Voice* voice);
 
 // Block mixer --------------------------------------------------------------
+void MixVoices(Mixer* mixer, float* span, int32_t frameCount);
 void MixVoices(float* span, int32_t frameCount);
 void ConvertToPcm16(int16_t* output, const float* input, int32_t frameCount);
 // Mixing paths: the portable reference and the wide paths of x86-64 (SSE2 on
@@ -127,9 +156,13 @@ int32_t CurrentMixPath();
 const char* MixPathName(int32_t path);
 
 // Playback control ---------------------------------------------------------
+bool StartPlayback(Mixer* mixer, Song* song);
 bool StartPlayback(Song* song);
+bool StopPlayback(Mixer* mixer, Song* song);
 bool StopPlayback(Song* song);
+void SetTempo(const Mixer* mixer, Song* song, int32_t bpm);
 void SetTempo(Song* song, int32_t bpm);
+void MixBlock(Mixer* mixer);
 void MixBlock();
 // One pass of the mixing thread: reads the device's position and refills
 // every ring block the device has finished, oldest first, up to the one it
@@ -137,31 +170,50 @@ void MixBlock();
 // threads the device's owner calls it from its own callbacks (after
 // UseMixingThread(false)), never while another pass runs. False, doing
 // nothing, when nothing plays or the device cannot tell its position.
+bool RefillStep(Mixer* mixer);
 bool RefillStep();
 // On (the default): StartPlayback starts the mixing thread for a device that
 // reports its position. Off: it starts none and RefillStep is the caller's.
 // Set before StartPlayback.
+void UseMixingThread(Mixer* mixer, bool on);
 void UseMixingThread(bool on);
+bool MixerBusy(const Mixer* mixer);
 bool MixerBusy();
 // The stage after the mix of each block and before its conversion to 16 bits:
 // every frame is spread by the stereo width around its centre (1 as mixed, 0
 // mono with left equal to right, 2 twice as wide), then multiplied by the gain
 // (a factor). At width 1 and gain 1 the stage is skipped: the output is
 // exactly the mix. Any thread may set them; MixBlock takes both once per block.
+void SetOutputGain(Mixer* mixer, float gain);
 void SetOutputGain(float gain);
+void SetStereoWidth(Mixer* mixer, float width);
 void SetStereoWidth(float width);
-float OutputGain();
-float StereoWidth();
+// Off (on is the default): StartPlayback leaves the ring empty, and the
+// owner of an offline device mixes each block with MixBlock when it wants
+// its frames (LastMixedBlock, LastMixedFloats): the pull render. The blocks
+// are the same whenever they are mixed. Set before StartPlayback.
+void UseRingPriming(Mixer* mixer, bool on);
+// The block the last MixBlock wrote: its 16-bit frames in the ring, and the
+// float frames it was converted from (after gain and width, in 16-bit units);
+// null before the first block. Valid until the next MixBlock or StopPlayback.
+const int16_t* LastMixedBlock(const Mixer* mixer);
+const float* LastMixedFloats(const Mixer* mixer);
 // Playback state, for tools and tests.
+Song* CurrentSong(const Mixer* mixer);
 Song* CurrentSong();
+int32_t WriteBlock(const Mixer* mixer);
 int32_t WriteBlock();
+const int16_t* RingBuffer(const Mixer* mixer);
 const int16_t* RingBuffer();
 // The ring block a device position (bytes since play) falls in.
+int32_t RingBlockAt(const Mixer* mixer, uint64_t deviceBytes);
 int32_t RingBlockAt(uint64_t deviceBytes);
 // Refill margin kept by the mixing thread: the smallest number of blocks of
 // fresh sound seen ahead of the device at a poll, before refilling, since
 // StartPlayback (99 when it always keeps up; 0 or less: the device overran).
+int32_t SmallestRefillLead(const Mixer* mixer);
 int32_t SmallestRefillLead();
 // Tests: the allocator for the ring and the mix buffer (zeroed memory; null:
 // allocation failed). Null restores the default.
+void UsePlaybackAllocator(Mixer* mixer, void* (*allocate)(size_t bytes), void (*release)(void* memory));
 void UsePlaybackAllocator(void* (*allocate)(size_t bytes), void (*release)(void* memory));

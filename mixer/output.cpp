@@ -3,28 +3,13 @@
 #include <cstring>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_state.h"
 #include "stream/stream.h"  // OpenOutput refuses to work without stream callbacks
 
 // Constants ------------------------------------------------------------------
 
 static const int32_t kBlockMilliseconds = 20;
 static const int32_t kRampFramesAt44100 = 128;
-
-// State ----------------------------------------------------------------------
-
-// Written by OpenOutput/CloseOutput on the main thread while nothing plays;
-// the voices afterwards by the thread that runs MixBlock only.
-static struct {
-    const AudioDevice* device;
-    bool deviceOpen;  // the device's open succeeded and close has not run
-    bool outputOpen;  // the last OpenOutput succeeded
-    int32_t outputRate;
-    int32_t blockFrames;
-    int32_t ringFrames;
-    uint32_t rampLength;
-    float rampReciprocal;
-    Voice voices[kVoiceCount];
-} output;
 
 // Helpers --------------------------------------------------------------------
 
@@ -34,86 +19,129 @@ static bool DeviceComplete(const AudioDevice* device) {
 
 // Public functions -----------------------------------------------------------
 
-void UseAudioDevice(const AudioDevice* device) {
-    output.device = device;
+void UseAudioDevice(Mixer* mixer, const AudioDevice* device) {
+    mixer->device = device;
 }
 
-const AudioDevice* CurrentAudioDevice() {
-    return output.device;
+const AudioDevice* CurrentAudioDevice(const Mixer* mixer) {
+    return mixer->device;
 }
 
-bool OpenOutput(int32_t rate) {
-    if (!StreamCallbacksRegistered()) return false;
-    if (!DeviceComplete(output.device)) return false;
+bool OpenOutput(Mixer* mixer, int32_t rate) {
+    if (!DeviceComplete(mixer->device)) return false;
     if (rate < kMinOutputRate || rate > kMaxOutputRate) return false;
-    CloseOutput();
-    output.outputOpen = false;
-    output.outputRate = rate;
-    if (!output.device->open(rate)) return false;
-    output.deviceOpen = true;
+    CloseOutput(mixer);
+    mixer->outputOpen = false;
+    mixer->outputRate = rate;
+    if (!mixer->device->open(rate)) return false;
+    mixer->deviceOpen = true;
 
     // Integer sizes, truncating; a block is rounded up to a multiple of 4 frames.
-    output.blockFrames = ((rate * kBlockMilliseconds / 1000) + 3) & ~3;
-    output.ringFrames = (kBufferMilliseconds / kBlockMilliseconds) * output.blockFrames * 2;
-    output.rampLength = uint32_t(rate * kRampFramesAt44100 / 44100);
-    output.rampReciprocal = float(1.0 / double(output.rampLength));
+    mixer->blockFrames = ((rate * kBlockMilliseconds / 1000) + 3) & ~3;
+    mixer->ringFrames = (kBufferMilliseconds / kBlockMilliseconds) * mixer->blockFrames * 2;
+    mixer->rampLength = uint32_t(rate * kRampFramesAt44100 / 44100);
+    mixer->rampReciprocal = float(1.0 / double(mixer->rampLength));
 
-    std::memset(output.voices, 0, sizeof(output.voices));
+    std::memset(mixer->voices, 0, sizeof(mixer->voices));
     for (int32_t i = 0; i < kVoiceCount; i++) {
-        output.voices[i].voiceIndex = i;
-        output.voices[i].stepInt = 1;
+        mixer->voices[i].voiceIndex = i;
+        mixer->voices[i].stepInt = 1;
     }
-    output.outputOpen = true;
+    mixer->outputOpen = true;
     return true;
 }
 
-void CloseOutput() {
-    if (output.deviceOpen) {
-        output.device->reset();
-        output.device->close();
-        output.deviceOpen = false;
+void CloseOutput(Mixer* mixer) {
+    if (mixer->deviceOpen) {
+        mixer->device->reset();
+        mixer->device->close();
+        mixer->deviceOpen = false;
     }
-    output.outputOpen = false;
+    mixer->outputOpen = false;
 }
 
-bool OutputOpen() {
-    return output.outputOpen;
+bool OutputOpen(const Mixer* mixer) {
+    return mixer->outputOpen;
 }
-int32_t OutputRate() {
-    return output.outputRate;
+int32_t OutputRate(const Mixer* mixer) {
+    return mixer->outputRate;
 }
-int32_t BlockFrames() {
-    return output.blockFrames;
+int32_t BlockFrames(const Mixer* mixer) {
+    return mixer->blockFrames;
 }
-int32_t RingFrames() {
-    return output.ringFrames;
+int32_t RingFrames(const Mixer* mixer) {
+    return mixer->ringFrames;
 }
-uint32_t RampLength() {
-    return output.rampLength;
+uint32_t RampLength(const Mixer* mixer) {
+    return mixer->rampLength;
 }
-float RampReciprocal() {
-    return output.rampReciprocal;
-}
-
-Voice* VoiceTable() {
-    return output.voices;
+float RampReciprocal(const Mixer* mixer) {
+    return mixer->rampReciprocal;
 }
 
-Voice* PartnerVoice(Voice* voice) {
+Voice* VoiceTable(Mixer* mixer) {
+    return mixer->voices;
+}
+
+Voice* PartnerVoice(Mixer* mixer, Voice* voice) {
     if (!voice) return nullptr;
-    int32_t slot = int32_t(voice - output.voices);
+    int32_t slot = int32_t(voice - mixer->voices);
     if (slot < 0 || slot >= kVoiceCount) return nullptr;
-    return &output.voices[slot < kVoiceBank ? slot + kVoiceBank : slot - kVoiceBank];
+    return &mixer->voices[slot < kVoiceBank ? slot + kVoiceBank : slot - kVoiceBank];
 }
 
 // bpm x 2 / 5 ticks per second, held as a float32; the frames per tick follow
 // in double precision from that float32 value and are truncated. A BPM below 1
 // gives no usable tick length and is ignored; a tick is at least one frame.
-void SetTempo(Song* song, int32_t bpm) {
+void SetTempo(const Mixer* mixer, Song* song, int32_t bpm) {
     if (!song || bpm < 1) return;
     song->bpm = bpm;
     float tickRate = float(double(bpm) * 2.0 / 5.0);
-    double frames = double(output.outputRate) * (1000.0 / double(tickRate)) / 1000.0;
+    double frames = double(mixer->outputRate) * (1000.0 / double(tickRate)) / 1000.0;
     int32_t samplesPerTick = int32_t(frames);
     song->samplesPerTick = samplesPerTick < 1 ? 1 : samplesPerTick;
+}
+
+// The default mixer --------------------------------------------------------------
+
+void UseAudioDevice(const AudioDevice* device) {
+    UseAudioDevice(DefaultMixer(), device);
+}
+const AudioDevice* CurrentAudioDevice() {
+    return CurrentAudioDevice(DefaultMixer());
+}
+bool OpenOutput(int32_t rate) {
+    // The demo's player opens only once the module can be read.
+    if (!StreamCallbacksRegistered()) return false;
+    return OpenOutput(DefaultMixer(), rate);
+}
+void CloseOutput() {
+    CloseOutput(DefaultMixer());
+}
+bool OutputOpen() {
+    return OutputOpen(DefaultMixer());
+}
+int32_t OutputRate() {
+    return OutputRate(DefaultMixer());
+}
+int32_t BlockFrames() {
+    return BlockFrames(DefaultMixer());
+}
+int32_t RingFrames() {
+    return RingFrames(DefaultMixer());
+}
+uint32_t RampLength() {
+    return RampLength(DefaultMixer());
+}
+float RampReciprocal() {
+    return RampReciprocal(DefaultMixer());
+}
+Voice* VoiceTable() {
+    return VoiceTable(DefaultMixer());
+}
+Voice* PartnerVoice(Voice* voice) {
+    return PartnerVoice(DefaultMixer(), voice);
+}
+void SetTempo(Song* song, int32_t bpm) {
+    SetTempo(DefaultMixer(), song, bpm);
 }

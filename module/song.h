@@ -8,9 +8,10 @@
 // Call order: LoadXm(zero-filled Song, open Stream) -> (play it) -> ReleaseSong.
 // The music front end wraps this as LoadSong/FreeSong, which also store the
 // engine's tick routine and stop playback before releasing.
-// Threads: LoadXm and ReleaseSong run on the caller's thread and touch no shared
-// state. Once playing, only the mixing thread touches a Song's playback fields.
-// Not done here: playback (engine/), mixing (mixer/), files (stream/).
+// Threads: LoadXm with a LoadReport and ReleaseSong run on the caller's thread
+// and touch no shared state (LoadXm without one writes the lines
+// LoadXmFailure and LoadXmWarning read: one such load at a time). Once playing, only the mixing thread touches a Song's
+// playback fields. Not done here: playback (engine/), mixing (mixer/), files (stream/).
 //
 // What LoadXm guarantees for every Song it accepts (the engine and the mixer
 // rely on these and need no checks of their own):
@@ -51,7 +52,11 @@
 
 #include "stream/stream.h"
 
+// The XM signature: the first 17 bytes of every module, with the trailing blank.
+inline constexpr char kXmSignature[] = "Extended Module: ";
+
 enum : int32_t {
+    kXmSignatureBytes = 17,
     kMaxChannels = 32,
     kMaxOrders = 256,
     kMaxSamplesPerInstrument = 16,
@@ -125,7 +130,8 @@ struct Instrument {
 
 struct Song;
 struct PointBlock;
-typedef void (*SongCallback)(Song* song);
+// A hook of the Song: user is the Song's tickUser or resetUser (the engine that plays it).
+typedef void (*SongCallback)(Song* song, void* user);
 
 struct Song {
     Pattern* patterns;        // patternCount entries; owned
@@ -156,6 +162,8 @@ struct Song {
     int32_t nextOrder;           // -1: none
     SongCallback tickCallback;   // the engine's tick routine, called once per tick by the mixer
     SongCallback resetCallback;  // the engine's channel reset, called by StartPlayback before the first tick
+    void* tickUser;              // handed to tickCallback: the engine (or the song-end watcher around it)
+    void* resetUser;             // handed to resetCallback: the engine (null: the default one)
     int32_t fileChannelCount;    // the file's channel count, before the cut to 32 (for tools)
     char name[21];               // the file's 20 module name bytes and a terminating zero (for tools)
     char trackerName[21];        // the file's 20 tracker name bytes and a terminating zero (for tools)
@@ -180,6 +188,15 @@ Instrument* EmptyInstrument();
 // of 64 rows; at most 128 instruments or as many as the rest of the file could
 // begin). The guarantees above hold for these Songs too.
 bool LoadXm(Song* song, Stream* stream);
+// What a load says about its file, in a record the caller owns.
+struct LoadReport {
+    char failure[160];  // why the file was refused (as LoadXmFailure); "" after a success
+    char warning[160];  // where the file was found cut short (as LoadXmWarning); "" when whole
+};
+// LoadXm writing its failure and warning into report (may be null) instead
+// of the lines LoadXmFailure and LoadXmWarning read, so loads on different
+// threads at once keep their own.
+bool LoadXm(Song* song, Stream* stream, LoadReport* report);
 // One line saying why the last LoadXm refused its file; "" after a success.
 // Patterns are numbered from 0, instruments and their samples from 1:
 //   "not an XM module"
@@ -192,5 +209,12 @@ const char* LoadXmFailure();
 // Where the last LoadXm found its file cut short, "" when it was whole:
 //   "pattern 5", "instrument 3", "instrument 3 sample 2"
 const char* LoadXmWarning();
+// Reads an XM module from size bytes at bytes (which may be freed after the
+// call) into a new Song through a memory stream of its own: the one way to
+// load from memory. Null when refused, with the reason in report->failure
+// (report may be null): LoadXm's reasons, "nothing to read" for no bytes and
+// "larger than 2 GiB". The hooks are left null: LoadSongFromMemory
+// (songrender/) stores a player's engine. Release with ReleaseSong.
+Song* LoadXmFromMemory(const uint8_t* bytes, int64_t size, LoadReport* report);
 // Releases everything the Song owns and the Song itself (allocated with new Song{}).
 void ReleaseSong(Song* song);

@@ -18,15 +18,14 @@
 #include <cstdio>   // vsnprintf for the failure line
 #include <cstdlib>  // calloc, free
 #include <cstring>
+#include <new>  // std::nothrow: a Song that cannot be made is a refused load
 
 #include "module/point_memory.h"
 #include "module/song.h"
 
 // Constants --------------------------------------------------------------------
 
-static const char kSignature[] = "Extended Module: ";  // 17 bytes, with the trailing blank
 enum : int32_t {
-    kSignatureBytes = 17,
     kModuleNameOffset = 17,
     kModuleNameBytes = 20,
     kHeaderSizeOffset = 60,
@@ -47,47 +46,47 @@ enum : int32_t {
 
 // State ------------------------------------------------------------------------
 
-// One load at a time: the reader's position in the stream and why it failed.
+// One load: the reader's stream and the report it writes (each LoadXm has its own).
 struct Reader {
     Stream* stream;
     int64_t fileSize;
     bool cut;  // the file ended early: nothing more is read
-    char failure[160];
-    char warning[160];
+    LoadReport* report;
 };
 
-static Reader reader;
+// The report of the loads that give none of their own (LoadXm without one).
+static LoadReport defaultReport;
 
 // Helpers ----------------------------------------------------------------------
 
-// Records why the load is refused; returns false so callers can `return Fail(...)`.
-static bool Fail(const char* format, ...) {
+// Records why the load is refused; returns false so callers can `return Fail(reader, ...)`.
+static bool Fail(Reader& reader, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(reader.failure, sizeof reader.failure, format, arguments);
+    std::vsnprintf(reader.report->failure, sizeof reader.report->failure, format, arguments);
     va_end(arguments);
     return false;
 }
 
 // Records where the file ends early (the first place only); reading stops there.
-static void Cut(const char* format, ...) {
+static void Cut(Reader& reader, const char* format, ...) {
     if (reader.cut) return;
     reader.cut = true;
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(reader.warning, sizeof reader.warning, format, arguments);
+    std::vsnprintf(reader.report->warning, sizeof reader.report->warning, format, arguments);
     va_end(arguments);
 }
 
 // Reads exactly count bytes; false when the stream delivers fewer.
-static bool ReadExactly(void* destination, int32_t count) {
+static bool ReadExactly(Reader& reader, void* destination, int32_t count) {
     if (count <= 0) return true;
     return StreamRead(destination, count, reader.stream) == count;
 }
 
 // Moves to an absolute position; one beyond what an int32 seek can name is
 // beyond any stream, so it goes to the end.
-static void SeekTo(int64_t position) {
+static void SeekTo(Reader& reader, int64_t position) {
     if (position > INT32_MAX)
         StreamSeek(reader.stream, 0, kSeekEnd);
     else
@@ -95,11 +94,11 @@ static void SeekTo(int64_t position) {
 }
 
 // Skips count bytes by reading them (so a skip past the end is seen as short).
-static bool Skip(int64_t count) {
+static bool Skip(Reader& reader, int64_t count) {
     uint8_t scratch[256];
     while (count > 0) {
         const int32_t chunk = int32_t(std::min<int64_t>(count, sizeof scratch));
-        if (!ReadExactly(scratch, chunk)) return false;
+        if (!ReadExactly(reader, scratch, chunk)) return false;
         count -= chunk;
     }
     return true;
@@ -120,16 +119,16 @@ static void* Allocate(size_t count, size_t size) {
 // Decodes one packed cell; false when the stream ends inside it. Bit 7 of the
 // first byte makes it a mask of the fields that follow; otherwise it is the
 // note and four fields follow.
-static bool ReadCell(NoteCell* cell) {
+static bool ReadCell(Reader& reader, NoteCell* cell) {
     uint8_t first = 0;
-    if (!ReadExactly(&first, 1)) return false;
+    if (!ReadExactly(reader, &first, 1)) return false;
     uint8_t fields[5] = {};
     if (first & 0x80) {
         for (int32_t f = 0; f < 5; ++f)
-            if ((first & (1 << f)) && !ReadExactly(&fields[f], 1)) return false;
+            if ((first & (1 << f)) && !ReadExactly(reader, &fields[f], 1)) return false;
     } else {
         fields[0] = first;
-        if (!ReadExactly(fields + 1, 4)) return false;
+        if (!ReadExactly(reader, fields + 1, 4)) return false;
     }
     cell->note = fields[0] == 97 ? uint8_t(kKeyOffNote) : fields[0];
     cell->instrument = fields[1] > 128 ? 0 : fields[1];
@@ -153,12 +152,12 @@ static bool MakeEmptyPattern(Pattern* pattern, int32_t rowCount, int32_t channel
 // their last cell) but not stored. A pattern whose header the file cuts short
 // becomes 64 empty rows; one cut inside its cells keeps the cells it holds.
 // False only when memory runs out.
-static bool ReadPattern(Song* song, int32_t p, int32_t fileChannelCount) {
+static bool ReadPattern(Reader& reader, Song* song, int32_t p, int32_t fileChannelCount) {
     Pattern* stored = p < kMaxPatterns ? &song->patterns[p] : nullptr;
     uint8_t header[kPatternHeaderBytes];
-    if (reader.cut || !ReadExactly(header, kPatternHeaderBytes)) {
-        Cut("pattern %d", p);
-        if (stored && !MakeEmptyPattern(stored, 64, song->channelCount)) return Fail("out of memory");
+    if (reader.cut || !ReadExactly(reader, header, kPatternHeaderBytes)) {
+        Cut(reader, "pattern %d", p);
+        if (stored && !MakeEmptyPattern(stored, 64, song->channelCount)) return Fail(reader, "out of memory");
         return true;
     }
     const int32_t fileRowCount = U16(header + 5);
@@ -166,13 +165,13 @@ static bool ReadPattern(Song* song, int32_t p, int32_t fileChannelCount) {
     Pattern* pattern = stored;
     // A pattern of 0 rows becomes one empty row: the engine always has a row to stand on.
     if (pattern && !MakeEmptyPattern(pattern, std::clamp(fileRowCount, 1, int32_t(kMaxRows)), song->channelCount))
-        return Fail("out of memory");
+        return Fail(reader, "out of memory");
     if (packedSize == 0) return true;
     for (int32_t row = 0; row < fileRowCount; ++row) {
         for (int32_t channel = 0; channel < fileChannelCount; ++channel) {
             NoteCell cell{};
-            if (!ReadCell(&cell)) {
-                Cut("pattern %d", p);
+            if (!ReadCell(reader, &cell)) {
+                Cut(reader, "pattern %d", p);
                 return true;
             }
             if (pattern && row < pattern->rowCount && channel < song->channelCount)
@@ -253,9 +252,9 @@ static void DecodeSampleHeader(Sample* sample, const uint8_t* header) {
 // the reader consumes whole (a 16-bit sample with an odd byte count has one
 // byte more than its points). The reader has made sure the file holds them;
 // bytes a stream still fails to deliver leave silent points.
-static bool ReadSampleData(Sample* sample, uint32_t storedBytes, PointBlock** pointBlocks) {
+static bool ReadSampleData(Reader& reader, Sample* sample, uint32_t storedBytes, PointBlock** pointBlocks) {
     if (sample->length == 0) {
-        Skip(storedBytes);  // nothing, or the lone byte of a 16-bit sample of 1 byte
+        Skip(reader, storedBytes);  // nothing, or the lone byte of a 16-bit sample of 1 byte
         return true;
     }
     const uint32_t length = sample->length;
@@ -266,7 +265,7 @@ static bool ReadSampleData(Sample* sample, uint32_t storedBytes, PointBlock** po
     const int64_t rest = std::max<int64_t>(0, reader.fileSize - StreamTell(reader.stream) - int64_t(byteCount));
     const size_t count = size_t(length) + kGuardPoints;
     int16_t* data = TakePoints(pointBlocks, count, count + size_t(rest) + size_t(rest) / 4);
-    if (!data) return Fail("out of memory");
+    if (!data) return Fail(reader, "out of memory");
     std::memset(data + length, 0, kGuardPoints * sizeof(int16_t));
     sample->data = data;
     // The bytes land in the data itself: 8-bit points in its upper half, where
@@ -292,7 +291,7 @@ static bool ReadSampleData(Sample* sample, uint32_t storedBytes, PointBlock** po
     }
     if (present < length) std::memset(data + present, 0, (length - present) * sizeof(int16_t));
     sample->bitsPerPoint = 16;
-    Skip(storedBytes - byteCount);  // the odd byte of a 16-bit sample, if any
+    Skip(reader, storedBytes - byteCount);  // the odd byte of a 16-bit sample, if any
     const uint32_t end = sample->loopStart + sample->loopLength;
     if (sample->loopType == kLoopForward) data[end] = data[sample->loopStart];
     if (sample->loopType == kLoopPingPong) data[end] = data[end - 1];
@@ -309,30 +308,30 @@ static void EmptyInstrumentInto(Instrument* instrument) {
 // the file ends inside it, it keeps the samples whose headers are complete
 // (each with the points the file holds); an instrument header cut short leaves
 // no samples. False only for a wrong file or when memory runs out.
-static bool ReadInstrument(Instrument* instrument, int32_t index, PointBlock** pointBlocks) {
+static bool ReadInstrument(Reader& reader, Instrument* instrument, int32_t index, PointBlock** pointBlocks) {
     const int32_t number = index + 1;
     EmptyInstrumentInto(instrument);
     if (reader.cut) return true;
     const int64_t start = StreamTell(reader.stream);
     uint8_t head[kInstrumentStartBytes];
-    if (!ReadExactly(head, kInstrumentStartBytes)) {
-        Cut("instrument %d", number);
+    if (!ReadExactly(reader, head, kInstrumentStartBytes)) {
+        Cut(reader, "instrument %d", number);
         return true;
     }
     const uint32_t headerSize = U32(head);
     std::memcpy(instrument->name, head + 4, kInstrumentNameBytes);
     const int32_t sampleCount = U16(head + 27);
     if (sampleCount > kMaxSamplesPerInstrument)
-        return Fail("instrument %d declares %d samples; at most %d", number, sampleCount,
+        return Fail(reader, "instrument %d declares %d samples; at most %d", number, sampleCount,
                     int32_t(kMaxSamplesPerInstrument));
     if (sampleCount == 0) {
         // A header size smaller than what was read never moves the reader back.
-        SeekTo(start + std::max<int64_t>(headerSize, kInstrumentStartBytes));
+        SeekTo(reader, start + std::max<int64_t>(headerSize, kInstrumentStartBytes));
         return true;
     }
     uint8_t rest[kInstrumentRestBytes];
-    if (!ReadExactly(rest, kInstrumentRestBytes)) {
-        Cut("instrument %d", number);
+    if (!ReadExactly(reader, rest, kInstrumentRestBytes)) {
+        Cut(reader, "instrument %d", number);
         return true;
     }
     // rest[0..3] is the sample header size: sample headers are always 40 bytes apart.
@@ -359,24 +358,24 @@ static bool ReadInstrument(Instrument* instrument, int32_t index, PointBlock** p
                   &instrument->volumeLoopEnd, &instrument->volumeEnvelopeFlags);
     BoundEnvelope(&instrument->panningPointCount, &instrument->panningSustainPoint, &instrument->panningLoopStart,
                   &instrument->panningLoopEnd, &instrument->panningEnvelopeFlags);
-    SeekTo(start + std::max<int64_t>(headerSize, kInstrumentStartBytes + kInstrumentRestBytes));
+    SeekTo(reader, start + std::max<int64_t>(headerSize, kInstrumentStartBytes + kInstrumentRestBytes));
 
     uint8_t headers[kMaxSamplesPerInstrument][kSampleHeaderBytes];
     int32_t complete = 0;
-    while (complete < sampleCount && ReadExactly(headers[complete], kSampleHeaderBytes)) complete++;
-    if (complete < sampleCount) Cut("instrument %d", number);
+    while (complete < sampleCount && ReadExactly(reader, headers[complete], kSampleHeaderBytes)) complete++;
+    if (complete < sampleCount) Cut(reader, "instrument %d", number);
     // Each sample keeps the bytes the file still holds: its length (and loop)
     // ends where the file ends, so what is allocated never exceeds the file.
     int64_t available = std::max<int64_t>(0, reader.fileSize - StreamTell(reader.stream));
     uint32_t storedBytes[kMaxSamplesPerInstrument] = {};
     for (int32_t j = 0; j < complete; ++j) {
         Sample* sample = static_cast<Sample*>(Allocate(1, sizeof(Sample)));
-        if (!sample) return Fail("out of memory");
+        if (!sample) return Fail(reader, "out of memory");
         instrument->samples[j] = sample;
         instrument->sampleCount = j + 1;
         storedBytes[j] = U32(headers[j]);
         if (int64_t(storedBytes[j]) > available) {
-            if (!reader.cut) Cut("instrument %d sample %d", number, j + 1);
+            if (!reader.cut) Cut(reader, "instrument %d sample %d", number, j + 1);
             storedBytes[j] = uint32_t(available);
             headers[j][0] = uint8_t(available);
             headers[j][1] = uint8_t(available >> 8);
@@ -388,20 +387,20 @@ static bool ReadInstrument(Instrument* instrument, int32_t index, PointBlock** p
         std::memcpy(sample->name, headers[j] + 18, kSampleNameBytes);
     }
     for (int32_t j = 0; j < complete; ++j)
-        if (!ReadSampleData(instrument->samples[j], storedBytes[j], pointBlocks)) return false;
+        if (!ReadSampleData(reader, instrument->samples[j], storedBytes[j], pointBlocks)) return false;
     return true;
 }
 
 // The module header at its fixed offsets, with songLength, restartPosition and
 // channelCount bounded as song.h promises.
-static bool ReadModuleHeader(Song* song, uint32_t* headerSize, int32_t* filePatternCount) {
-    SeekTo(kModuleNameOffset);
-    ReadExactly(song->name, kModuleNameBytes);  // a short name is caught by the header read below
-    SeekTo(kTrackerNameOffset);
-    ReadExactly(song->trackerName, kTrackerNameBytes);
-    SeekTo(kHeaderSizeOffset);
+static bool ReadModuleHeader(Reader& reader, Song* song, uint32_t* headerSize, int32_t* filePatternCount) {
+    SeekTo(reader, kModuleNameOffset);
+    ReadExactly(reader, song->name, kModuleNameBytes);  // a short name is caught by the header read below
+    SeekTo(reader, kTrackerNameOffset);
+    ReadExactly(reader, song->trackerName, kTrackerNameBytes);
+    SeekTo(reader, kHeaderSizeOffset);
     uint8_t bytes[kModuleHeaderBytes];
-    if (!ReadExactly(bytes, kModuleHeaderBytes)) return Fail("the module header is cut short");
+    if (!ReadExactly(reader, bytes, kModuleHeaderBytes)) return Fail(reader, "the module header is cut short");
     *headerSize = U32(bytes);
     const int32_t songLength = int16_t(U16(bytes + 4));
     const int32_t restartPosition = int16_t(U16(bytes + 6));
@@ -420,26 +419,29 @@ static bool ReadModuleHeader(Song* song, uint32_t* headerSize, int32_t* filePatt
 
 // Public functions -------------------------------------------------------------
 
-bool LoadXm(Song* song, Stream* stream) {
-    reader = Reader{};
+bool LoadXm(Song* song, Stream* stream, LoadReport* report) {
+    LoadReport ignored;
+    Reader reader = {};
     reader.stream = stream;
-    if (!song || !stream) return Fail("nothing to read");
+    reader.report = report ? report : &ignored;
+    *reader.report = LoadReport{};
+    if (!song || !stream) return Fail(reader, "nothing to read");
 
     StreamSeek(stream, 0, kSeekEnd);
     reader.fileSize = StreamTell(stream);
-    SeekTo(0);
-    char signature[kSignatureBytes] = {};
-    StreamRead(signature, kSignatureBytes, stream);
-    if (std::memcmp(signature, kSignature, kSignatureBytes) != 0) return Fail("not an XM module");
+    SeekTo(reader, 0);
+    char signature[kXmSignatureBytes] = {};
+    StreamRead(signature, kXmSignatureBytes, stream);
+    if (std::memcmp(signature, kXmSignature, kXmSignatureBytes) != 0) return Fail(reader, "not an XM module");
     song->initialGlobalVolume = 64;
 
     uint32_t headerSize = 0;
     int32_t filePatternCount = 0;
-    if (!ReadModuleHeader(song, &headerSize, &filePatternCount)) return false;
+    if (!ReadModuleHeader(reader, song, &headerSize, &filePatternCount)) return false;
     const int64_t patternStart = int64_t(kHeaderSizeOffset) + headerSize;
-    SeekTo(patternStart);
+    SeekTo(reader, patternStart);
     if (patternStart > reader.fileSize || StreamTell(stream) != patternStart)
-        return Fail("the header size %u puts the patterns outside the file", headerSize);
+        return Fail(reader, "the header size %u puts the patterns outside the file", headerSize);
 
     song->usedPatternCount = 0;
     for (int32_t k = 0; k < song->songLength; ++k)
@@ -447,12 +449,12 @@ bool LoadXm(Song* song, Stream* stream) {
     const int32_t storedFilePatterns = std::min(filePatternCount, int32_t(kMaxPatterns));
     song->patternCount = std::max(storedFilePatterns, song->usedPatternCount);
     song->patterns = static_cast<Pattern*>(Allocate(std::max(1, song->patternCount), sizeof(Pattern)));
-    if (!song->patterns) return Fail("out of memory");
+    if (!song->patterns) return Fail(reader, "out of memory");
     for (int32_t p = 0; p < filePatternCount; ++p)
-        if (!ReadPattern(song, p, song->fileChannelCount)) return false;
+        if (!ReadPattern(reader, song, p, song->fileChannelCount)) return false;
     // Patterns that the played orders name but the file does not hold.
     for (int32_t p = storedFilePatterns; p < song->usedPatternCount; ++p)
-        if (!MakeEmptyPattern(&song->patterns[p], 64, song->channelCount)) return Fail("out of memory");
+        if (!MakeEmptyPattern(&song->patterns[p], 64, song->channelCount)) return Fail(reader, "out of memory");
 
     if (song->instrumentCount == 0) return true;
     // Every instrument takes at least its first 29 bytes from the file, so a
@@ -463,17 +465,51 @@ bool LoadXm(Song* song, Stream* stream) {
     const int64_t room = (reader.fileSize - StreamTell(stream)) / kInstrumentStartBytes + 1;
     song->instrumentCount = int16_t(std::min<int64_t>(declared, std::max<int64_t>(room, kMaxInstrumentNumber)));
     song->instruments = static_cast<Instrument*>(Allocate(size_t(song->instrumentCount), sizeof(Instrument)));
-    if (!song->instruments) return Fail("out of memory");
+    if (!song->instruments) return Fail(reader, "out of memory");
     for (int32_t i = 0; i < song->instrumentCount; ++i)
-        if (!ReadInstrument(&song->instruments[i], i, &song->pointBlocks)) return false;
-    if (song->instrumentCount < declared) Cut("instrument %d", song->instrumentCount + 1);
+        if (!ReadInstrument(reader, &song->instruments[i], i, &song->pointBlocks)) return false;
+    if (song->instrumentCount < declared) Cut(reader, "instrument %d", song->instrumentCount + 1);
     return true;
 }
 
+bool LoadXm(Song* song, Stream* stream) {
+    return LoadXm(song, stream, &defaultReport);
+}
+
+Song* LoadXmFromMemory(const uint8_t* bytes, int64_t size, LoadReport* report) {
+    LoadReport ignored;
+    if (!report) report = &ignored;
+    *report = LoadReport{};
+    if (size < 0 || (!bytes && size > 0)) {
+        std::snprintf(report->failure, sizeof report->failure, "nothing to read");
+        return nullptr;
+    }
+    if (size > int64_t(INT32_MAX)) {
+        std::snprintf(report->failure, sizeof report->failure, "larger than 2 GiB");
+        return nullptr;
+    }
+    Song* song = nullptr;
+    MemoryStream memory = {};
+    Stream* stream = MemoryStreamOpen(&memory, bytes, int32_t(size));
+    if (stream) song = new (std::nothrow) Song{};
+    if (!song) {
+        StreamClose(stream);
+        std::snprintf(report->failure, sizeof report->failure, "out of memory");
+        return nullptr;
+    }
+    const bool loaded = LoadXm(song, stream, report);
+    StreamClose(stream);
+    if (!loaded) {
+        ReleaseSong(song);
+        return nullptr;
+    }
+    return song;
+}
+
 const char* LoadXmFailure() {
-    return reader.failure;
+    return defaultReport.failure;
 }
 
 const char* LoadXmWarning() {
-    return reader.warning;
+    return defaultReport.warning;
 }

@@ -4,7 +4,7 @@
 #include <new>     // std::nothrow: a Song that cannot be made is a failed load
 #include <thread>  // std::this_thread::yield while the mixer finishes a block
 
-#include "engine/engine.h"  // XmTick, ResetChannels
+#include "engine/engine.h"  // UseEngine: the default engine's hooks
 #include "mixer/mixer.h"    // MixerBusy, StopPlayback
 #include "module/song.h"
 #include "music/music.h"
@@ -26,8 +26,7 @@ Song* LoadSong(const char* name) {
         FreeSong(song);
         return nullptr;
     }
-    song->tickCallback = XmTick;
-    song->resetCallback = ResetChannels;
+    UseEngine(song, DefaultEngine());
     return song;
 }
 

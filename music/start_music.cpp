@@ -16,13 +16,18 @@ static const AudioDevice platformAudioDevice = {
 
 // Helpers --------------------------------------------------------------------
 
+// The default mixer's refill pass, as the platform's refill hook.
+static bool RefillDefaultMixer() {
+    return RefillStep();
+}
+
 // Who keeps the ring filled: the mixing thread where the platform runs
 // threads; where it runs none (the web page), the platform's own audio and
 // timer callbacks call the mixer's refill pass.
 static void ChooseRefill() {
     const bool threads = PlatformHasThreads();
     UseMixingThread(threads);
-    RegisterAudioRefill(threads ? nullptr : RefillStep);
+    RegisterAudioRefill(threads ? nullptr : RefillDefaultMixer);
 }
 
 // Public functions -----------------------------------------------------------

@@ -1,8 +1,11 @@
-// Offline playback and the WAV header: see songrender.h.
+// Players, loading from memory, offline playback, the pull render and the WAV
+// header: see songrender.h.
 #include <algorithm>
 #include <cstring>
+#include <new>     // std::nothrow: a player or Song that cannot be made is a null one
+#include <thread>  // std::this_thread::yield while a mixing thread finishes a block
 
-#include "engine/engine.h"  // XmTick, the routine every Song plays with
+#include "engine/engine.h"  // the player's engine and its hooks
 #include "mixer/mixer.h"    // the offline device, the ring, MixBlock
 #include "songrender/songrender.h"
 
@@ -12,55 +15,184 @@ static void PutLittleEndian(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; i++) at[i] = uint8_t(value >> (8 * i));
 }
 
-// Public functions -----------------------------------------------------------
+// Public functions: players and loading ----------------------------------------
 
-bool StartSongRender(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start) {
-    UseAudioDevice(OfflineAudioDevice());
-    if (!OpenOutput(rate)) return false;
-    WatchSongEnd(song, XmTick, maxFrames, repeats, start);
-    return StartPlayback(song);
+Player* MakePlayer() {
+    Player* player = new (std::nothrow) Player{};
+    if (!player) return nullptr;
+    player->mixer = MakeMixer();
+    player->engine = player->mixer ? MakeEngine(player->mixer) : nullptr;
+    player->watch = player->engine ? MakeSongWatch(player->engine, player->mixer) : nullptr;
+    if (!player->watch) {
+        ReleasePlayer(player);
+        return nullptr;
+    }
+    UseAudioDevice(player->mixer, OfflineAudioDevice());
+    return player;
 }
 
-int64_t FindSongEnd(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start, bool* gaveUp) {
+void ReleasePlayer(Player* player) {
+    if (!player || player == DefaultPlayer()) return;
+    ReleaseMixer(player->mixer);  // stops what it plays
+    ReleaseEngine(player->engine);
+    ReleaseSongWatch(player->watch);
+    delete player;
+}
+
+Player* DefaultPlayer() {
+    static Player player = {DefaultMixer(), DefaultEngine(), DefaultSongWatch(), {}, 0, 0, false, 0, 0, 0, false};
+    return &player;
+}
+
+Song* LoadSongFromMemory(Player* player, const uint8_t* bytes, int64_t size, LoadReport* report) {
+    Song* song = LoadXmFromMemory(bytes, size, &player->report);
+    if (report) *report = player->report;
+    if (song) UseEngine(song, player->engine);
+    return song;
+}
+
+void ReleaseLoadedSong(Player* player, Song* song) {
+    if (!song) return;
+    while (MixerBusy(player->mixer)) std::this_thread::yield();
+    StopPlayback(player->mixer, song);
+    ReleaseSong(song);
+}
+
+double NaturalSeconds(Player* player, const uint8_t* bytes, int64_t size, int32_t rate, double longestSeconds) {
+    Song* song = LoadSongFromMemory(player, bytes, size, nullptr);
+    if (!song) return -1.0;
+    bool gaveUp = false;
+    const int64_t end =
+        FindSongEnd(player, song, rate, int64_t(longestSeconds * double(rate)), 0, SongStart{-1, 0, 0}, &gaveUp);
+    ReleaseLoadedSong(player, song);
+    CloseOutput(player->mixer);
+    return end < 0 || gaveUp ? -1.0 : double(end) / double(rate);
+}
+
+// Public functions: offline playback ---------------------------------------------
+
+bool StartSongRender(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start) {
+    UseAudioDevice(player->mixer, OfflineAudioDevice());
+    if (!OpenOutput(player->mixer, rate)) return false;
+    WatchSongEnd(player->watch, song, EngineTick, player->engine, maxFrames, repeats, start);
+    return StartPlayback(player->mixer, song);
+}
+
+bool StartSongRender(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start) {
+    return StartSongRender(DefaultPlayer(), song, rate, maxFrames, repeats, start);
+}
+
+int64_t FindSongEnd(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start,
+                    bool* gaveUp) {
     int64_t end = -1;
-    if (StartSongRender(song, rate, maxFrames, repeats, start)) {
-        end = RunToSongEnd(song);
-        StopPlayback(song);
+    if (StartSongRender(player, song, rate, maxFrames, repeats, start)) {
+        end = RunToSongEnd(player->watch, song);
+        StopPlayback(player->mixer, song);
     }
-    song->tickCallback = XmTick;
-    if (gaveUp) *gaveUp = end >= 0 && SongEndGaveUp();
+    UseEngine(song, player->engine);
+    if (gaveUp) *gaveUp = end >= 0 && SongEndGaveUp(player->watch);
     return end;
 }
 
-int64_t RenderSong(SongSpan span, SongOutput output) {
-    const int32_t blockFrames = BlockFrames();
-    const int64_t ringFrames = RingFrames();
-    int32_t takeBlock = WriteBlock();  // the oldest block: MixBlock refills it next
-    int64_t played = 0;
-    for (;;) {
-        int64_t total = -1;
-        if (span.fixedFrames > 0) {
-            total = span.skipFrames + span.fixedFrames;
-        } else if (SongEndFrame() >= 0) {
-            total = std::max(SongEndFrame(), span.shortestFrames);
-        }
-        if (total >= 0 && played >= total) break;
-        int64_t frames = blockFrames;
-        if (total >= 0 && total - played < frames) frames = total - played;
-        const int16_t* block = RingBuffer() + size_t(takeBlock) * size_t(blockFrames) * 2;
-        // The part of the block at or after the skip.
-        const int64_t skip = std::min<int64_t>(frames, std::max<int64_t>(0, span.skipFrames - played));
-        if (frames > skip && !output.write(output.context, block + skip * 2, frames - skip)) break;
-        played += frames;
-        // Refills the block just taken, as the mixing thread does, unless
-        // the frames it would mix (a ring ahead of the block) start at the
-        // end or beyond: the ring already holds every frame still to go.
-        if (total < 0 || played - frames + ringFrames < total) MixBlock();
-        takeBlock = takeBlock + 1 == kRingBlocks ? 0 : takeBlock + 1;
-        if (output.progress && !output.progress(output.context, played, total)) break;
-    }
-    return played;
+int64_t FindSongEnd(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start, bool* gaveUp) {
+    return FindSongEnd(DefaultPlayer(), song, rate, maxFrames, repeats, start, gaveUp);
 }
+
+// Public functions: the pull render ------------------------------------------------
+
+bool StartPull(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start,
+               SongSpan span) {
+    player->pulled = 0;
+    player->takenInBlock = 0;
+    player->blockReady = false;
+    player->skipFrames = std::max<int64_t>(0, span.skipFrames);
+    player->fixedFrames = span.fixedFrames;
+    player->shortestFrames = span.shortestFrames;
+    UseAudioDevice(player->mixer, OfflineAudioDevice());
+    if (!OpenOutput(player->mixer, rate)) return false;
+    WatchSongEnd(player->watch, song, EngineTick, player->engine, maxFrames, repeats, start);
+    // The blocks are mixed as the frames are asked for: the same blocks as
+    // a primed ring's, in the same order.
+    UseRingPriming(player->mixer, false);
+    const bool started = StartPlayback(player->mixer, song);
+    UseRingPriming(player->mixer, true);
+    return started;
+}
+
+int64_t PulledFrames(const Player* player) {
+    return player->pulled;
+}
+
+int64_t PullTotalFrames(const Player* player) {
+    if (player->fixedFrames > 0) return player->skipFrames + player->fixedFrames;
+    if (player->fixedFrames < 0) return -1;
+    const int64_t end = SongEndFrame(player->watch);
+    return end >= 0 ? std::max(end, player->shortestFrames) : -1;
+}
+
+// The next frames of the current block, skip included, at most count (mixing
+// the next block when the current one is used up); 0 at the end.
+static int64_t NextSpan(Player* player, const int16_t** frames, const float** floats, int64_t count) {
+    if (!CurrentSong(player->mixer)) return 0;
+    int64_t total = PullTotalFrames(player);
+    if (total >= 0 && player->pulled >= total) return 0;
+    if (!player->blockReady) {
+        MixBlock(player->mixer);
+        player->takenInBlock = 0;
+        player->blockReady = true;
+        // The block may have found the end.
+        total = PullTotalFrames(player);
+        if (total >= 0 && player->pulled >= total) return 0;
+    }
+    const int32_t blockFrames = BlockFrames(player->mixer);
+    int64_t n = std::min<int64_t>(blockFrames - player->takenInBlock, count);
+    if (total >= 0) n = std::min(n, total - player->pulled);
+    const size_t offset = size_t(player->takenInBlock) * 2;
+    *frames = LastMixedBlock(player->mixer) + offset;
+    if (floats) *floats = LastMixedFloats(player->mixer) + offset;
+    player->takenInBlock += int32_t(n);
+    player->pulled += n;
+    if (player->takenInBlock == blockFrames) player->blockReady = false;
+    return n;
+}
+
+int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count) {
+    if (count <= 0) return 0;
+    // The skip: mixed as the frames before it, and dropped.
+    while (player->pulled < player->skipFrames) {
+        const int16_t* dropped = nullptr;
+        if (NextSpan(player, &dropped, nullptr, player->skipFrames - player->pulled) == 0) return 0;
+    }
+    return NextSpan(player, frames, floats, count);
+}
+
+int64_t PullFrames(Player* player, int16_t* pcm, float* floats, int64_t count) {
+    int64_t done = 0;
+    while (done < count) {
+        const int16_t* frames = nullptr;
+        const float* mixed = nullptr;
+        const int64_t n = PullBlock(player, &frames, floats ? &mixed : nullptr, count - done);
+        if (n == 0) break;
+        if (pcm) std::memcpy(pcm + done * 2, frames, size_t(n) * 4);
+        if (floats) std::memcpy(floats + done * 2, mixed, size_t(n) * 2 * sizeof(float));
+        done += n;
+    }
+    return done;
+}
+
+int64_t RenderSong(Player* player, SongOutput output) {
+    const int32_t blockFrames = BlockFrames(player->mixer);
+    for (;;) {
+        const int16_t* frames = nullptr;
+        const int64_t n = PullBlock(player, &frames, nullptr, blockFrames);
+        if (n == 0) break;
+        if (!output.write(output.context, frames, n)) break;
+        if (output.progress && !output.progress(output.context, player->pulled, PullTotalFrames(player))) break;
+    }
+    return player->pulled;
+}
+
+// Public functions: WAV ----------------------------------------------------------
 
 void WavHeader(uint8_t header[kWavHeaderBytes], int32_t rate, uint32_t dataBytes) {
     std::memcpy(header, "RIFF", 4);

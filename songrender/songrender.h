@@ -20,18 +20,87 @@
 // and are mixed into scratch space when the first block is mixed, so what
 // follows sounds as it would have; play's seek).
 //
+// A Player is one player as a value: its mixer (output, voices, ring, mix
+// caches), its engine (channels, mute), its song-end watcher, its memory
+// stream, the report of its last load and the Song it loaded. Every function
+// takes the Player first; the same names without a Player work on
+// DefaultPlayer() (the default mixer, engine and watcher: the demo's one
+// player, which the tools and the video use too). LoadSongFromMemory is the
+// one way to load a module from bytes: it stores the player's engine hooks,
+// so StartPlayback resets the channels of every Song it plays.
+// The pull render (StartPull, PullFrames) hands out the frames of a render
+// in pieces of any size, mixed one block at a time as they are asked for:
+// wobix-xm render, the video, the page's video and the C API all take their
+// frames from it, so each gives the same frames as the others.
+//
 // Threads: the watcher runs where MixBlock runs; SongEndFrame, StartFrame
 // and the row log may be read from another thread. StartSongRender,
-// FindSongEnd and RenderSong run on the caller's thread (the offline device
-// has no mixing thread). One Song at a time: the watcher is one static state.
-// Not done here: loading a module (music/), encoders (the tools' own sinks).
+// FindSongEnd, RenderSong and the pull run on the caller's thread (the
+// offline device has no mixing thread). One thread at a time per Player;
+// different Players share nothing mutable and may render on different
+// threads at once (made with MakePlayer: the default one is the process's).
+// Not done here: reading files (the tools), encoders (the tools' own sinks).
 #pragma once
 
 #include <cstdint>
 
-#include "module/song.h"  // Song, SongCallback, kMaxChannels
+#include "module/song.h"  // Song, SongCallback, kMaxChannels, LoadReport
 
 enum : int32_t { kWavHeaderBytes = 44 };
+
+// How far the search for a song's natural end looks before it gives up (the
+// end is then there). The tools (wobix-xm render and info) and the C API: an
+// hour, longer than any tune, and a WAV file of it can still be written.
+inline constexpr double kLongestSongSeconds = 3600.0;
+// The maker page's tune check: half an hour. It runs in the browser, maybe
+// on a phone, while the person waits: a tune without an end is told in half
+// the time, and the page then calls its length unknown. (The video has its
+// own limit, kVideoLongestNaturalMs in video/video.h: the longest video made
+// without a length given.)
+inline constexpr double kTuneCheckLongestSeconds = 1800.0;
+
+struct Mixer;
+struct Engine;
+struct SongWatch;
+
+// One player as a value.
+struct Player {
+    Mixer* mixer;
+    Engine* engine;
+    SongWatch* watch;
+    LoadReport report;  // what the last load said
+    // The pull render's place: the frames handed out (skip included), the
+    // frames taken from the current block, and the span asked for.
+    int64_t pulled;
+    int32_t takenInBlock;
+    bool blockReady;  // the last mixed block still has frames to hand out
+    int64_t skipFrames;
+    int64_t fixedFrames;
+    int64_t shortestFrames;
+    bool endless;  // no end: the render goes on until the caller stops
+};
+
+// A new player with its own mixer, engine and watcher on the offline device;
+// null when out of memory. Release with ReleasePlayer (null is fine; the
+// default one is never released).
+Player* MakePlayer();
+void ReleasePlayer(Player* player);
+// The process's one player of the names without a Player.
+Player* DefaultPlayer();
+
+// Loads an XM module from size bytes at bytes (which may be freed after the
+// call) and stores the player's engine hooks in it; null when the module is
+// refused, with the reason in report->failure (report may be null; the
+// player's own report is written too). A warning (a cut file) is in
+// report->warning. Release the Song with ReleaseLoadedSong.
+Song* LoadSongFromMemory(Player* player, const uint8_t* bytes, int64_t size, LoadReport* report);
+// Stops the player if it plays the Song and releases it (null is fine).
+void ReleaseLoadedSong(Player* player, Song* song);
+// A module's natural end in seconds at rate (once through, as wobix-xm finds
+// it): loaded from the bytes, its end found, released again. -1 when the
+// module is refused or no end comes within longestSeconds. What was played
+// before on the player leaves nothing behind (the channels are reset).
+double NaturalSeconds(Player* player, const uint8_t* bytes, int64_t size, int32_t rate, double longestSeconds);
 
 // Where the song starts: order position and row (the first tick jumps there;
 // order -1: the song's own start) and the frame reached by running the ticks
@@ -49,12 +118,22 @@ struct SongStart {
 // end after that many frames (the end is then that frame). repeats: the end
 // is the one after that many returns to the start.
 void WatchSongEnd(Song* song, SongCallback engineTick, int64_t maxFrames, int32_t repeats, SongStart start);
+// The same on a watcher of its own (a Player's); engineUser goes with engineTick.
+void WatchSongEnd(SongWatch* watch, Song* song, SongCallback engineTick, void* engineUser, int64_t maxFrames,
+                  int32_t repeats, SongStart start);
+// A watcher for a Player (MakePlayer makes one); the default one.
+SongWatch* MakeSongWatch(Engine* engine, Mixer* mixer);
+void ReleaseSongWatch(SongWatch* watch);
+SongWatch* DefaultSongWatch();
 // The frame at which the song ends, or -1 while none has been found.
 int64_t SongEndFrame();
+int64_t SongEndFrame(const SongWatch* watch);
 // True when the end was not found but maxFrames was reached.
 bool SongEndGaveUp();
+bool SongEndGaveUp(const SongWatch* watch);
 // The song frame of the ring's first frame (the tick start.frame led to).
 int64_t StartFrame();
+int64_t StartFrame(const SongWatch* watch);
 // What sounds at this song frame: the order position and row (-1 before the
 // first) and each channel's volume 0..64 at the start of that row.
 struct RowView {
@@ -63,21 +142,26 @@ struct RowView {
     uint8_t levels[kMaxChannels];
 };
 RowView RowAtFrame(int64_t frame);
+RowView RowAtFrame(SongWatch* watch, int64_t frame);
 // Runs the watched song's ticks on, without mixing, until its end is found
 // (or maxFrames); returns the end frame. The end is the one MixBlock would
 // find: the tick lengths do not depend on the mix.
 int64_t RunToSongEnd(Song* song);
+int64_t RunToSongEnd(SongWatch* watch, Song* song);
 
 // Offline playback -----------------------------------------------------------------
 
-// Starts the Song on the offline device at rate with the watcher (engine tick
-// XmTick) and the mixer's current settings. False when the output cannot open
-// or playback cannot start (out of memory).
+// Starts the Song on the player's offline device at rate with the watcher
+// (around the player's engine) and the mixer's current settings. False when
+// the output cannot open or playback cannot start (out of memory).
+bool StartSongRender(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start);
 bool StartSongRender(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start);
 // The song's natural end in frames at rate (from start, after repeats more
 // passes), found by running its ticks unmixed on the offline device; maxFrames
 // when none was found by then (*gaveUp true; may be null). -1 when the song
-// cannot start. The Song is left stopped, its tickCallback back on XmTick.
+// cannot start. The Song is left stopped, its hooks back on the player's engine.
+int64_t FindSongEnd(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start,
+                    bool* gaveUp);
 int64_t FindSongEnd(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start, bool* gaveUp);
 
 // Where RenderSong's frames go.
@@ -90,19 +174,40 @@ struct SongOutput {
     // total (-1 while not known); false stops the render (an interruption).
     bool (*progress)(void* context, int64_t played, int64_t total);
 };
-// How much of the song RenderSong takes.
+// How much of the song RenderSong and the pull take.
 struct SongSpan {
     int64_t skipFrames;      // played unheard first (a seek): a part of a whole render
-    int64_t fixedFrames;     // > 0: exactly this many after the skip, the song looping on
+    int64_t fixedFrames;     // > 0: exactly this many after the skip, the song looping on; < 0: endless
     int64_t shortestFrames;  // to the natural end, but at least this many song frames
 };
-// Takes the ring block by block in the order the demo's device plays it,
-// hands the part after the skip to output, and refills each block with
-// MixBlock right after it was taken, as the mixing thread does (after
-// StartSongRender), until the ring holds every frame up to the end (once the
-// end is known, nothing past it is mixed). Returns the song frames played, the skipped ones included;
-// it stops early when output says so.
-int64_t RenderSong(SongSpan span, SongOutput output);
+
+// The pull render -------------------------------------------------------------
+
+// Starts the Song for a pull render of span on the player's offline device
+// (as StartSongRender, but nothing is mixed until frames are asked for).
+bool StartPull(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start,
+               SongSpan span);
+// The next frames of the render after the skip: up to count into pcm (16-bit
+// stereo, interleaved) and, where floats is not null, the same frames before
+// their conversion (in 16-bit units) into floats; either may be null. Returns
+// the frames given: count, fewer only at the end of the span. The frames are
+// those of RenderSong (the skip is mixed and dropped on the first call).
+int64_t PullFrames(Player* player, int16_t* pcm, float* floats, int64_t count);
+// Like PullFrames, without copying: the next frames of the current block, at
+// most count; *frames points at them in the ring (valid until the next call).
+// 0 at the end.
+int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count);
+// The song frames handed out so far, the skipped ones included.
+int64_t PulledFrames(const Player* player);
+// The frames the span gives in all (the skip included) when known, -1 while
+// the end is not known or never comes.
+int64_t PullTotalFrames(const Player* player);
+// Hands the pull render's frames (after StartPull) to output, block by
+// block, until the end of StartPull's span: the frames of the ring the demo's
+// device plays, in its order (each block mixed once, nothing past the end).
+// Returns the song frames played, the skipped ones included; it stops early
+// when output says so.
+int64_t RenderSong(Player* player, SongOutput output);
 
 // WAV ------------------------------------------------------------------------------
 

@@ -7,7 +7,14 @@
 //
 // Call order: RegisterStreamCallbacks(Memory...) -> MemoryAttach -> StreamOpen ->
 // StreamRead/Seek/Tell ... -> StreamClose.
-// Threads: main thread only (start-up and loading); nothing here is locked.
+// A stream as a value: StreamFunctions carry their own user pointer, so a
+// caller may open a Stream on its own set (StreamOpenWith) without the
+// registered one; a MemoryStream record with MemoryStreamFunctions is the
+// memory stream as such a value (MemoryStreamOpen does both).
+// Threads: the registered set and the one memory stream behind MemoryAttach
+// are for the main thread only (start-up and loading); nothing here is
+// locked. Streams opened on their own functions touch only their user's
+// state: different ones may be read on different threads at once.
 // Not done here: files, buffering, error reporting. Short reads return fewer
 // bytes; seeks past the end stop at the end.
 #pragma once
@@ -23,8 +30,19 @@ typedef int32_t (*StreamTellCallback)(int32_t handle);
 // Seek modes.
 enum : int32_t { kSeekSet = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
+// A set of stream callbacks that carries its own user pointer (handed first to each).
+struct StreamFunctions {
+    int32_t (*open)(void* user, const char* name);
+    void (*close)(void* user, int32_t handle);
+    int32_t (*read)(void* user, void* destination, int32_t count, int32_t handle);
+    void (*seek)(void* user, int32_t handle, int32_t offset, int32_t mode);
+    int32_t (*tell)(void* user, int32_t handle);
+    void* user;
+};
+
 struct Stream {
-    int32_t handle;  // what the open callback returned; never 0 in a live Stream
+    int32_t handle;             // what the open callback returned; never 0 in a live Stream
+    StreamFunctions functions;  // what the operations call
 };
 
 // All five present: they replace the registered set. Any one missing: all are cleared.
@@ -35,10 +53,26 @@ bool StreamCallbacksRegistered();
 
 // Opens a Stream through the open callback; null when it returns 0 or nothing is registered.
 Stream* StreamOpen(const char* name);
+// Opens a Stream on the given set (all five needed); null when one is
+// missing, the open returns 0 or out of memory.
+Stream* StreamOpenWith(const StreamFunctions* functions, const char* name);
 void StreamClose(Stream* stream);
 int32_t StreamRead(void* destination, int32_t count, Stream* stream);
 void StreamSeek(Stream* stream, int32_t offset, int32_t mode);
 int32_t StreamTell(Stream* stream);
+
+// A memory stream as a value: a block of bytes and a position in it.
+struct MemoryStream {
+    const uint8_t* base;
+    int32_t size;
+    int32_t position;  // always 0..size
+};
+// The set that reads memory (a null base or a negative size: an empty block;
+// the position starts at 0). Every handle shares the one position.
+StreamFunctions MemoryStreamFunctions(MemoryStream* memory, const uint8_t* base, int32_t size);
+// A Stream over size bytes at base, read through memory (the caller's record,
+// which must outlive the Stream); null when out of memory.
+Stream* MemoryStreamOpen(MemoryStream* memory, const uint8_t* base, int32_t size);
 
 // The memory stream: one instance, every handle shares its position.
 void MemoryAttach(const uint8_t* base, int32_t size);

@@ -71,8 +71,7 @@ TEST_P(PlaybackSideTest, PanningPicksTheOutputSide) {
     Song* song = new Song{};
     ASSERT_TRUE(LoadXm(song, stream)) << LoadXmFailure();
     StreamClose(stream);
-    song->tickCallback = XmTick;
-    song->resetCallback = ResetChannels;
+    UseEngine(song, DefaultEngine());
     ASSERT_TRUE(StartPlayback(song));
 
     const int16_t* ring = RingBuffer();

@@ -37,7 +37,7 @@ void Note(const Song* song, const char* when) {
     if (violation && record.violation.empty()) record.violation = std::string(when) + ": " + violation;
 }
 
-void CheckedTick(Song* song) {
+void CheckedTick(Song* song, void*) {
     Note(song, "before a tick (as the mixer left it)");
     XmTick(song);
     Note(song, "after a tick (as the engine hands it over)");

@@ -42,8 +42,8 @@ TEST(LoadSong, StoresTheEngineRoutines) {
     AttachMemory(bytes);
     Song* song = LoadSong("");
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->tickCallback, &XmTick);
-    EXPECT_EQ(song->resetCallback, &ResetChannels);
+    EXPECT_EQ(song->tickCallback, &EngineTick);
+    EXPECT_EQ(song->resetCallback, &EngineReset);
     EXPECT_EQ(song->initialGlobalVolume, 64);
     EXPECT_EQ(song->instruments[0].samples[0]->length, 64u);
     EXPECT_TRUE(FreeSong(song));
@@ -56,7 +56,7 @@ TEST(LoadSong, ACutTuneLoadsWithTheEngineRoutines) {
     Song* song = LoadSong("");
     ASSERT_NE(song, nullptr);
     EXPECT_STREQ(LoadXmWarning(), "instrument 1");
-    EXPECT_EQ(song->tickCallback, &XmTick);
+    EXPECT_EQ(song->tickCallback, &EngineTick);
     EXPECT_TRUE(FreeSong(song));
 }
 

@@ -34,12 +34,12 @@ struct TickMarker {
     int32_t newBpm = 0;
 } marker;
 
-void MarkReset(Song*) {
+void MarkReset(Song*, void*) {
     marker.resets++;
     marker.ticks = 0;
 }
 
-void MarkTick(Song* song) {
+void MarkTick(Song* song, void*) {
     marker.ticks++;
     Sample* sample = &marker.samples[marker.ticks % 2];
     std::vector<int16_t>& points = marker.points[marker.ticks % 2];

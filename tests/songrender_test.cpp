@@ -67,8 +67,8 @@ bool CountBlocks(void* context, int64_t, int64_t) {
 std::vector<int16_t> Render(Song* song, SongSpan span, int64_t stopAfterBlocks = -1) {
     Collected collected;
     collected.stopAfterBlocks = stopAfterBlocks;
-    EXPECT_TRUE(StartSongRender(song, kRate, int64_t(600) * kRate, 0, SongStart{-1, 0, 0}));
-    RenderSong(span, SongOutput{&collected, Collect, CountBlocks});
+    EXPECT_TRUE(StartPull(DefaultPlayer(), song, kRate, int64_t(600) * kRate, 0, SongStart{-1, 0, 0}, span));
+    RenderSong(DefaultPlayer(), SongOutput{&collected, Collect, CountBlocks});
     StopPlayback(song);
     return collected.frames;
 }
@@ -98,7 +98,7 @@ TEST_F(SongRender, FindSongEndFindsTheEndAndPutsTheTickHookBack) {
         bool gaveUp = !c.gaveUp;
         EXPECT_EQ(FindSongEnd(song, kRate, c.maxFrames, c.repeats, c.start, &gaveUp), c.end) << c.name;
         EXPECT_EQ(gaveUp, c.gaveUp) << c.name;
-        EXPECT_EQ(song->tickCallback, &XmTick) << c.name << ": the Song plays on its own tick again";
+        EXPECT_EQ(song->tickCallback, &EngineTick) << c.name << ": the Song plays on its own tick again";
         FreeSong(song);
         song = nullptr;
     }

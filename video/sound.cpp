@@ -2,16 +2,13 @@
 // WAV file, then faded out at the end (see video.h).
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "greeting/greeting_data.h"  // the tune's file name, ReadFileLimited
 #include "mixer/mixer.h"             // CloseOutput
 #include "module/song.h"
-#include "music/music.h"  // LoadSong, FreeSong
-#include "songrender/songrender.h"
-#include "stream/stream.h"  // the memory stream LoadSong reads the tune through
+#include "songrender/songrender.h"  // LoadSongFromMemory, the pull render, the WAV header
 #include "video/video_steps.h"
 
 // State ----------------------------------------------------------------------
@@ -42,42 +39,40 @@ static bool KeepRendering(void*, int64_t, int64_t) {
 bool RenderSound(const VideoRequest& request, const std::string& wavPath, VideoSummary* summary, std::string* error) {
     const std::string tunePath = request.dataFolder + "/" + ResourceFileName(kResourceTune);
     if (!ReadFileLimited(tunePath, kTuneMaxBytes, &state.tune, error)) return false;
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(state.tune.data(), int32_t(state.tune.size()));
-    Song* song = LoadSong("");
+    Player* player = DefaultPlayer();
+    LoadReport report = {};
+    Song* song = LoadSongFromMemory(player, state.tune.data(), int64_t(state.tune.size()), &report);
     if (!song) {
-        *error = "cannot load " + tunePath + ": " + LoadXmFailure();
+        *error = "cannot load " + tunePath + ": " + report.failure;
         return false;
     }
     const int64_t longest = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
-    if (!StartSongRender(song, kVideoSoundRate, longest, 0, SongStart{-1, 0, 0})) {
-        FreeSong(song);
-        CloseOutput();
+    // The natural length: at least one photo cycle (the song plays on).
+    const int64_t fixed = request.seconds > 0.0 ? VideoSoundFrames(request.seconds, -1) : 0;
+    const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
+    if (!StartPull(player, song, kVideoSoundRate, longest, 0, SongStart{-1, 0, 0}, SongSpan{0, fixed, shortest})) {
+        ReleaseLoadedSong(player, song);
+        CloseOutput(player->mixer);
         *error = "cannot start the tune (out of memory)";
         return false;
     }
     FILE* file = std::fopen(wavPath.c_str(), "w+b");
     if (!file) {
         const int openError = errno;
-        FreeSong(song);
-        CloseOutput();
+        ReleaseLoadedSong(player, song);
+        CloseOutput(player->mixer);
         *error = "cannot write " + wavPath + ": " + VideoReason(openError);
         return false;
     }
     uint8_t header[kWavHeaderBytes];
     WavHeader(header, kVideoSoundRate, 0);
     SoundFile sound = {file, 0, std::fwrite(header, 1, sizeof header, file) != sizeof header};
-    if (!sound.failed) {
-        // The natural length: at least one photo cycle (the song plays on).
-        const int64_t fixed = request.seconds > 0.0 ? VideoSoundFrames(request.seconds, -1) : 0;
-        const int64_t shortest = int64_t(kVideoShortestNaturalMs) * kVideoSoundRate / 1000;
-        RenderSong(SongSpan{0, fixed, shortest}, SongOutput{&sound, WriteSound, KeepRendering});
-    }
+    if (!sound.failed) RenderSong(player, SongOutput{&sound, WriteSound, KeepRendering});
     const int64_t written = sound.written;
     bool failed = sound.failed;
-    summary->noEndFound = request.seconds <= 0.0 && SongEndGaveUp();
-    FreeSong(song);
-    CloseOutput();
+    summary->noEndFound = request.seconds <= 0.0 && SongEndGaveUp(player->watch);
+    ReleaseLoadedSong(player, song);
+    CloseOutput(player->mixer);
 
     // The fade: the last samples, read back, scaled and written again.
     const double totalSeconds = double(written) / double(kVideoSoundRate);
@@ -87,13 +82,7 @@ bool RenderSound(const VideoRequest& request, const std::string& wavPath, VideoS
     failed = failed || videoInterrupted || std::fseek(file, tailOffset, SEEK_SET) != 0 ||
              std::fread(tail.data(), 4, size_t(fadeFrames), file) != size_t(fadeFrames);
     if (!failed) {
-        for (int64_t i = 0; i < fadeFrames; i++) {
-            const double gain = VideoFadeGain(double(written - fadeFrames + i) / double(kVideoSoundRate), totalSeconds);
-            for (int channel = 0; channel < 2; channel++) {
-                int16_t& value = tail[size_t(i) * 2 + size_t(channel)];
-                value = int16_t(std::lrint(double(value) * gain));
-            }
-        }
+        FadeSoundFrames(tail.data(), fadeFrames, written - fadeFrames, written);
         WavHeader(header, kVideoSoundRate, uint32_t(written * 4));
         failed = std::fseek(file, tailOffset, SEEK_SET) != 0 ||
                  std::fwrite(tail.data(), 4, size_t(fadeFrames), file) != size_t(fadeFrames) ||

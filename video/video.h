@@ -86,6 +86,10 @@ uint32_t VideoFrameMilliseconds(int64_t frame, int fps);
 // 1, falling linearly to 0 over the last kVideoFadeMs (or the whole video
 // when it is shorter).
 double VideoFadeGain(double t, double totalSeconds);
+// The sound's fade: count 16-bit stereo frames, the first of them frame
+// firstFrame of a sound totalFrames long at kVideoSoundRate, scaled in place
+// by VideoFadeGain and rounded (the video and the page's video fade alike).
+void FadeSoundFrames(int16_t* frames, int64_t count, int64_t firstFrame, int64_t totalFrames);
 
 // Makes the video. False with one line in *error; nothing is then left
 // under the output name or beside it.

@@ -22,6 +22,19 @@ uint32_t VideoFrameMilliseconds(int64_t frame, int fps) {
     return uint32_t(frame * 1000 / fps);
 }
 
+void FadeSoundFrames(int16_t* frames, int64_t count, int64_t firstFrame, int64_t totalFrames) {
+    const double totalSeconds = double(totalFrames) / double(kVideoSoundRate);
+    const int64_t fadeFrom =
+        totalFrames - std::min<int64_t>(totalFrames, int64_t(kVideoFadeMs) * kVideoSoundRate / 1000);
+    for (int64_t i = std::max<int64_t>(0, fadeFrom - firstFrame); i < count; i++) {
+        const double gain = VideoFadeGain(double(firstFrame + i) / double(kVideoSoundRate), totalSeconds);
+        for (int channel = 0; channel < 2; channel++) {
+            int16_t& value = frames[size_t(i) * 2 + size_t(channel)];
+            value = int16_t(std::lrint(double(value) * gain));
+        }
+    }
+}
+
 double VideoFadeGain(double t, double totalSeconds) {
     const double fade = std::min(double(kVideoFadeMs) / 1000.0, totalSeconds);
     if (fade <= 0.0) return 0.0;

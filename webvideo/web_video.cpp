@@ -2,21 +2,17 @@
 // at exact times (see web_video.h).
 #include "webvideo/web_video.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "assets/assets.h"
-#include "mixer/mixer.h"
+#include "mixer/mixer.h"  // CloseOutput
 #include "module/song.h"
-#include "music/music.h"  // LoadSong, FreeSong
 #include "platform/gl.h"
 #include "platform/platform.h"  // FindRawData: the tune's bytes
 #include "platform/web/video_platform.h"
 #include "scene/scene.h"
-#include "songrender/songrender.h"  // the natural end and the offline start, as in the native tools
-#include "stream/stream.h"
-#include "video/video.h"  // the native video's rates, lengths and fade
+#include "songrender/songrender.h"  // loading, the natural end and the pull render, as in the native tools
+#include "video/video.h"            // the native video's rates, lengths and fade
 
 // Constants ------------------------------------------------------------------------
 enum : uint16_t { kTuneId = 102 };
@@ -26,15 +22,15 @@ static const int64_t kLongestNaturalFrames = int64_t(kVideoLongestNaturalMs) * k
 // State ----------------------------------------------------------------------------
 static struct {
     bool prepared;
-    Song* song;              // the tune while it plays into the sound
-    int64_t plannedFrames;   // the sound's length at kVideoSoundRate
-    int64_t renderedFrames;  // how much of it has been handed out
-    int32_t blockOffset;     // frames of the ring's current block used so far
-    std::vector<float> out;  // what WebVideoNextSound hands out
+    Song* song;                // the tune while it plays into the sound
+    int64_t plannedFrames;     // the sound's length at kVideoSoundRate
+    int64_t renderedFrames;    // how much of it has been handed out
+    std::vector<int16_t> pcm;  // the frames pulled for one WebVideoNextSound
+    std::vector<float> out;    // what WebVideoNextSound hands out
     FrameClocks clocks;
     bool noEndFound;
     const char* failure;
-} web = {false, nullptr, 0, 0, 0, {}, {}, false, ""};
+} web = {false, nullptr, 0, 0, {}, {}, {}, false, ""};
 
 // Helpers --------------------------------------------------------------------------
 static bool Fail(const char* failure) {
@@ -44,9 +40,9 @@ static bool Fail(const char* failure) {
 
 static void StopTune() {
     if (!web.song) return;
-    FreeSong(web.song);
+    ReleaseLoadedSong(DefaultPlayer(), web.song);
     web.song = nullptr;
-    CloseOutput();
+    CloseOutput(DefaultPlayer()->mixer);
 }
 
 // Loads the tune from its resource; false with the failure set.
@@ -55,54 +51,32 @@ static bool LoadTune() {
     uint32_t size = 0;
     const uint8_t* bytes = FindRawData(kTuneId, &size);
     if (!bytes || size == 0) return Fail("The greeting has no tune.");
-    RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-    MemoryAttach(bytes, int32_t(size));
-    web.song = LoadSong("");
+    web.song = LoadSongFromMemory(DefaultPlayer(), bytes, int64_t(size), nullptr);
     if (!web.song) return Fail("The greeting's tune cannot be loaded.");
     return true;
 }
 
-// Starts the loaded tune on the offline device at the video's rate, its end
-// watched, as the native tool starts it.
-static bool StartTune() {
-    if (!StartSongRender(web.song, kVideoSoundRate, kLongestNaturalFrames, 0, SongStart{-1, 0, 0})) {
+// Starts the loaded tune for a pull render of planned frames on the offline
+// device at the video's rate, as the native video starts it.
+static bool StartTune(int64_t planned) {
+    if (!StartPull(DefaultPlayer(), web.song, kVideoSoundRate, kLongestNaturalFrames, 0, SongStart{-1, 0, 0},
+                   SongSpan{0, planned, 0})) {
         StopTune();
         return Fail("There is not enough memory for the tune.");
     }
     return true;
 }
 
-// The next `count` frames of the planned sound into web.out as floats, the
-// ring taken block by block in play order as wobix-xm render takes it (each
-// block refilled by MixBlock once it is used up), faded as it goes.
+// The next `count` frames of the planned sound into web.out as floats: the
+// pull render's 16-bit frames, as wobix-xm render writes them, faded as the
+// native video fades its sound.
 static bool RenderNextSound(int32_t count) {
     if (!web.song || count < 0 || web.renderedFrames + count > web.plannedFrames) return false;
     if (web.out.size() < size_t(count) * 2) web.out.resize(size_t(count) * 2);
-    const int32_t blockFrames = BlockFrames();
-    const double totalSeconds = double(web.plannedFrames) / double(kVideoSoundRate);
-    const int64_t fadeFrom =
-        web.plannedFrames - std::min<int64_t>(web.plannedFrames, int64_t(kVideoFadeMs) * kVideoSoundRate / 1000);
-    int32_t produced = 0;
-    while (produced < count) {
-        if (web.blockOffset == blockFrames) {
-            MixBlock();  // refills the block just used up, as the mixing thread does
-            web.blockOffset = 0;
-        }
-        const int16_t* block = RingBuffer() + size_t(WriteBlock()) * size_t(blockFrames) * 2;
-        const int32_t take = std::min(blockFrames - web.blockOffset, count - produced);
-        for (int32_t i = 0; i < take; i++) {
-            const int64_t frame = web.renderedFrames + produced + i;
-            const double gain =
-                frame < fadeFrom ? 1.0 : VideoFadeGain(double(frame) / double(kVideoSoundRate), totalSeconds);
-            for (int channel = 0; channel < 2; channel++) {
-                double value = double(block[size_t(web.blockOffset + i) * 2 + size_t(channel)]);
-                if (gain < 1.0) value = double(std::lrint(value * gain));
-                web.out[size_t(produced + i) * 2 + size_t(channel)] = float(value / 32768.0);
-            }
-        }
-        web.blockOffset += take;
-        produced += take;
-    }
+    if (web.pcm.size() < size_t(count) * 2) web.pcm.resize(size_t(count) * 2);
+    if (PullFrames(DefaultPlayer(), web.pcm.data(), nullptr, count) != count) return false;
+    FadeSoundFrames(web.pcm.data(), count, web.renderedFrames, web.plannedFrames);
+    for (size_t i = 0; i < size_t(count) * 2; i++) web.out[i] = float(double(web.pcm[i]) / 32768.0);
     web.renderedFrames += count;
     if (web.renderedFrames == web.plannedFrames) StopTune();
     return true;
@@ -147,10 +121,9 @@ double WebVideoPlan(double seconds) {
             return 0;
         }
     }
-    if (!StartTune()) return 0;
     const int64_t planned = VideoSoundFrames(seconds, end);
+    if (!StartTune(planned)) return 0;
     web.plannedFrames = planned;
-    web.blockOffset = 0;
     StartFrameClocks(&web.clocks, VideoFrameMilliseconds(0, kVideoFps));
     return double(planned);
 }

@@ -45,7 +45,7 @@ int RunPlay(const PlayerOptions& options);
 
 // Loads a module file; null with "cannot read FILE: reason" or "cannot load
 // FILE: reason" in *error. *warning gets "FILE is cut short in pattern 5; the
-// rest plays silent" when the file was cut, "" otherwise. Release with FreeSong.
+// rest plays silent" when the file was cut, "" otherwise. Release with ReleaseLoadedSong(DefaultPlayer(), song).
 Song* LoadModuleFile(const std::string& path, std::string* error, std::string* warning);
 
 // Option values --------------------------------------------------------------------

@@ -10,14 +10,12 @@
 
 #include "engine/engine.h"  // SetMutedChannels
 #include "module/song.h"
-#include "music/music.h"            // FreeSong
-#include "songrender/songrender.h"  // FindSongEnd
+#include "songrender/songrender.h"  // FindSongEnd, kLongestSongSeconds, ReleaseLoadedSong
 #include "tools/wobix-xm/commands.h"
 
 // Constants ------------------------------------------------------------------------
 
-static const int32_t kDurationRate = 44100;        // render's default rate
-static const double kLongestSongSeconds = 3600.0;  // as render: a song with no end found stops here
+static const int32_t kDurationRate = 44100;  // render's default rate
 
 // Helpers ------------------------------------------------------------------------
 
@@ -111,7 +109,7 @@ int RunInfo(const PlayerOptions& options) {
         }
         if (!warning.empty()) std::fprintf(stderr, "wobix-xm: warning: %s\n", warning.c_str());
         const std::string line = SongJson(song, warning).dump(-1, ' ', true);
-        FreeSong(song);
+        ReleaseLoadedSong(DefaultPlayer(), song);
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
+#include <new>  // std::nothrow for the Song, std::bad_alloc from the libraries
 #include <string>
 #include <vector>
 
-#include "music/music.h"  // LoadSong
+#include "engine/engine.h"          // UseEngine: the default engine's hooks
+#include "module/song.h"            // LoadXm, the XM signature
+#include "songrender/songrender.h"  // LoadSongFromMemory, the default player
 #include "stream/stream.h"
 #include "tools/wobix-xm/commands.h"
 #include "version.h"  // kWobixVersion, from the file VERSION
@@ -27,8 +29,6 @@ static const char kVersion[] = "wobix-xm " WOBIX_VERSION_STRING " (writes wav fl
 #else
 static const char kVersion[] = "wobix-xm " WOBIX_VERSION_STRING " (writes wav)";
 #endif
-static const char kSignature[] = "Extended Module: ";
-static const int32_t kSignatureBytes = 17;
 static const char kUsage[] =
     "usage: wobix-xm COMMAND FILE... [options]\n"
     "commands:\n"
@@ -39,12 +39,12 @@ static const char kUsage[] =
 
 // State --------------------------------------------------------------------------
 
-// The file stream: one open file at a time, read by LoadSong through the
-// stream callbacks (handle 1).
-static struct {
+// The file stream: an open file read by the loader through the stream's
+// functions (handle 1).
+struct FileStream {
     FILE* file;
     int64_t size;
-} fileStream;
+};
 
 // Helpers ------------------------------------------------------------------------
 
@@ -54,23 +54,46 @@ static bool BeyondTheStream(int64_t size) {
     return size > int64_t(INT32_MAX);
 }
 
-static int32_t FileOpen(const char*) {
-    return fileStream.file ? 1 : 0;
+static int32_t FileOpen(void* user, const char*) {
+    return static_cast<FileStream*>(user)->file ? 1 : 0;
 }
-static void FileClose(int32_t) {}
-static int32_t FileRead(void* destination, int32_t count, int32_t) {
+static void FileClose(void*, int32_t) {}
+static int32_t FileRead(void* user, void* destination, int32_t count, int32_t) {
     if (count <= 0) return 0;
-    return int32_t(std::fread(destination, 1, size_t(count), fileStream.file));
+    return int32_t(std::fread(destination, 1, size_t(count), static_cast<FileStream*>(user)->file));
 }
-static void FileSeek(int32_t, int32_t offset, int32_t mode) {
-    int64_t base = mode == kSeekEnd ? fileStream.size : mode == kSeekCurrent ? int64_t(std::ftell(fileStream.file)) : 0;
+static void FileSeek(void* user, int32_t, int32_t offset, int32_t mode) {
+    const FileStream* stream = static_cast<FileStream*>(user);
+    int64_t base = mode == kSeekEnd ? stream->size : mode == kSeekCurrent ? int64_t(std::ftell(stream->file)) : 0;
     int64_t target = base + offset;
     if (target < 0) target = 0;
-    if (target > fileStream.size) target = fileStream.size;  // seeks past the end stop at the end
-    std::fseek(fileStream.file, long(target), SEEK_SET);
+    if (target > stream->size) target = stream->size;  // seeks past the end stop at the end
+    std::fseek(stream->file, long(target), SEEK_SET);
 }
-static int32_t FileTell(int32_t) {
-    return int32_t(std::ftell(fileStream.file));
+static int32_t FileTell(void* user, int32_t) {
+    return int32_t(std::ftell(static_cast<FileStream*>(user)->file));
+}
+
+// Reads a module through the file stream on the default player (its engine's
+// hooks stored, as LoadSongFromMemory does); null with the reason in report.
+static Song* LoadFromFile(FILE* file, int64_t size, LoadReport* report) {
+    FileStream fileStream = {file, size};
+    const StreamFunctions functions = {FileOpen, FileClose, FileRead, FileSeek, FileTell, &fileStream};
+    Stream* stream = StreamOpenWith(&functions, "");
+    Song* song = stream ? new (std::nothrow) Song{} : nullptr;
+    if (!song) {
+        StreamClose(stream);
+        std::snprintf(report->failure, sizeof report->failure, "out of memory");
+        return nullptr;
+    }
+    const bool loaded = LoadXm(song, stream, report);
+    StreamClose(stream);
+    if (!loaded) {
+        ReleaseSong(song);
+        return nullptr;
+    }
+    UseEngine(song, DefaultPlayer()->engine);
+    return song;
 }
 
 static int UsageError(const std::string& command, const std::string& message) {
@@ -134,26 +157,23 @@ Song* LoadModuleFile(const std::string& path, std::string* error, std::string* w
     }
     std::vector<uint8_t> bytes;  // a device or a pipe: read whole once it shows the signature
     Song* song = nullptr;
+    LoadReport report = {};
     if (S_ISREG(info.st_mode)) {
         if (BeyondTheStream(int64_t(info.st_size))) {
             // Only the signature is looked at before refusing what the stream cannot address.
-            char head[kSignatureBytes] = {};
-            const bool module = std::fread(head, 1, kSignatureBytes, file) == size_t(kSignatureBytes) &&
-                                std::memcmp(head, kSignature, kSignatureBytes) == 0;
+            char head[kXmSignatureBytes] = {};
+            const bool module = std::fread(head, 1, kXmSignatureBytes, file) == size_t(kXmSignatureBytes) &&
+                                std::memcmp(head, kXmSignature, kXmSignatureBytes) == 0;
             std::fclose(file);
             *error = "cannot load " + path + ": " + (module ? "larger than 2 GiB" : "not an XM module");
             return nullptr;
         }
-        fileStream.file = file;
-        fileStream.size = int64_t(info.st_size);
-        RegisterStreamCallbacks(FileOpen, FileClose, FileRead, FileSeek, FileTell);
-        song = LoadSong("");
-        fileStream.file = nullptr;
+        song = LoadFromFile(file, int64_t(info.st_size), &report);
     } else {
         uint8_t chunk[65536];
-        size_t got = std::fread(chunk, 1, kSignatureBytes, file);
+        size_t got = std::fread(chunk, 1, kXmSignatureBytes, file);
         bytes.assign(chunk, chunk + got);
-        if (got == size_t(kSignatureBytes) && std::memcmp(chunk, kSignature, kSignatureBytes) == 0) {
+        if (got == size_t(kXmSignatureBytes) && std::memcmp(chunk, kXmSignature, kXmSignatureBytes) == 0) {
             while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= size_t(INT32_MAX))
                 bytes.insert(bytes.end(), chunk, chunk + got);
         }
@@ -162,24 +182,21 @@ Song* LoadModuleFile(const std::string& path, std::string* error, std::string* w
             *error = "cannot load " + path + ": larger than 2 GiB";
             return nullptr;
         }
-        RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
-        MemoryAttach(bytes.data(), int32_t(bytes.size()));
-        song = LoadSong("");
-        MemoryAttach(nullptr, 0);
+        song = LoadSongFromMemory(DefaultPlayer(), bytes.data(), int64_t(bytes.size()), &report);
     }
     const bool readFailed = std::ferror(file) != 0;
     const int readError = errno;
     std::fclose(file);
     if (song && readFailed) {
-        FreeSong(song);
+        ReleaseLoadedSong(DefaultPlayer(), song);
         *error = "cannot read " + path + ": " + std::strerror(readError);
         return nullptr;
     }
     if (!song) {
-        *error = "cannot load " + path + ": " + (LoadXmFailure()[0] ? LoadXmFailure() : "out of memory");
+        *error = "cannot load " + path + ": " + (report.failure[0] ? report.failure : "out of memory");
         return nullptr;
     }
-    if (LoadXmWarning()[0]) *warning = path + " is cut short in " + LoadXmWarning() + "; the rest plays silent";
+    if (report.warning[0]) *warning = path + " is cut short in " + report.warning + "; the rest plays silent";
     return song;
 }
 

@@ -15,9 +15,8 @@
 #include <string>
 #include <thread>  // sleeping between updates without a terminal
 
-#include "engine/engine.h"  // XmTick, SetMutedChannels
+#include "engine/engine.h"  // EngineTick, SetMutedChannels
 #include "mixer/mixer.h"
-#include "music/music.h"            // FreeSong
 #include "songrender/songrender.h"  // FindSongEnd, the watcher, RowAtFrame
 #include "tools/wobix-xm/commands.h"
 
@@ -34,7 +33,6 @@
 
 static const double kSeekSeconds = 10.0;
 static const double kGainStepDb = 1.0;
-static const double kLongestSongSeconds = 3600.0;
 
 #if WOBIX_XM_AUDIO
 // State ----------------------------------------------------------------------
@@ -117,10 +115,10 @@ static int64_t TotalFrames(Song* song, const PlayerOptions& options, const SongS
 // Starts the song on the audio device at start; false when it cannot play.
 static bool Begin(Song* song, const PlayerOptions& options, const SongStart& start) {
     StopPlayback(song);
-    song->tickCallback = XmTick;
-    if (!OpenOutput(options.rate)) return false;
+    UseEngine(song, DefaultEngine());
+    if (!OpenOutput(DefaultMixer(), options.rate)) return false;
     const int64_t longest = options.loop ? INT64_MAX / 2 : int64_t(kLongestSongSeconds * options.rate);
-    WatchSongEnd(song, XmTick, longest, options.loop ? INT32_MAX : options.repeat, start);
+    WatchSongEnd(song, EngineTick, longest, options.loop ? INT32_MAX : options.repeat, start);
     return StartPlayback(song);
 }
 
@@ -246,8 +244,8 @@ int RunPlay(const PlayerOptions& options) {
         if (!warning.empty()) std::fprintf(stderr, "wobix-xm: warning: %s\n", warning.c_str());
         if (!deviceChecked) {
             UseAudioDevice(&platformAudioDevice);
-            if (!OpenOutput(options.rate)) {
-                FreeSong(song);
+            if (!OpenOutput(DefaultMixer(), options.rate)) {
+                ReleaseLoadedSong(DefaultPlayer(), song);
                 std::fprintf(stderr,
                              "wobix-xm: no audio device found (tried 16-bit stereo at %d Hz); "
                              "wobix-xm render FILE -o OUT.wav writes the sound to a file instead\n",
@@ -261,7 +259,7 @@ int RunPlay(const PlayerOptions& options) {
             raw = true;
         }
         const PlayEnd end = PlayOne(song, path, options, settings, &gainDb);
-        FreeSong(song);  // stops the mixing thread and the device
+        ReleaseLoadedSong(DefaultPlayer(), song);  // stops the mixing thread and the device
         if (isatty(1)) std::printf("\n");
         if (end == kQuit) break;
         if (end == kPrevious) {
@@ -285,7 +283,7 @@ int RunPlay(const PlayerOptions& options) {
             continue;
         }
         anyLoaded = true;
-        FreeSong(song);
+        ReleaseLoadedSong(DefaultPlayer(), song);
     }
     if (anyLoaded)
         std::fprintf(stderr, "wobix-xm: play needs an audio back end, and this build has none; use wobix-xm render\n");

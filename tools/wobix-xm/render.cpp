@@ -37,13 +37,11 @@
 
 #include "engine/engine.h"  // SetMutedChannels
 #include "mixer/mixer.h"
-#include "music/music.h"            // FreeSong
 #include "songrender/songrender.h"  // the song's end, the render, the WAV header
 #include "tools/wobix-xm/commands.h"
 
 // Constants ------------------------------------------------------------------
 
-static const double kLongestSongSeconds = 3600.0;         // a song with no end found stops here
 static const uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;   // what a WAV header can describe
 static const size_t kWriteBufferBytes = size_t(1) << 16;  // output goes out in blocks of 64 KiB
 #if WOBIX_XM_SNDFILE
@@ -295,7 +293,7 @@ static int RenderOne(const std::string& input, const std::string& target, const 
     if (settings.startOrder >= song->songLength) {
         std::fprintf(stderr, "wobix-xm: --start %d is beyond %s: its order positions are 0 to %d\n",
                      settings.startOrder, input.c_str(), song->songLength - 1);
-        FreeSong(song);
+        ReleaseLoadedSong(DefaultPlayer(), song);
         return 1;
     }
     const int32_t rate = options.rate;
@@ -312,14 +310,14 @@ static int RenderOne(const std::string& input, const std::string& target, const 
     const int64_t knownEnd =
         toStdout && fixedFrames == 0 ? FindSongEnd(song, rate, longest, options.repeat, start, nullptr) : -1;
     if ((toStdout && fixedFrames == 0 && knownEnd < 0) ||
-        !StartSongRender(song, rate, longest, options.repeat, start)) {
-        FreeSong(song);
+        !StartPull(DefaultPlayer(), song, rate, longest, options.repeat, start, SongSpan{seekFrames, fixedFrames, 0})) {
+        ReleaseLoadedSong(DefaultPlayer(), song);
         std::fprintf(stderr, "wobix-xm: cannot start playback (out of memory)\n");
         return 1;
     }
     const int64_t knownFrames = fixedFrames > 0 ? fixedFrames : knownEnd >= 0 ? knownEnd - seekFrames : -1;
     if (knownFrames == 0 || (knownEnd >= 0 && knownFrames < 0)) {
-        FreeSong(song);
+        ReleaseLoadedSong(DefaultPlayer(), song);
         std::fprintf(stderr, "wobix-xm: --seek %g is past the end of %s (%s)\n", options.seek, input.c_str(),
                      FormatTime(double(knownEnd) / rate).c_str());
         return 1;
@@ -332,14 +330,13 @@ static int RenderOne(const std::string& input, const std::string& target, const 
     SinkOpen(&sink, rate, knownFrames > 0 ? uint32_t(uint64_t(knownFrames) * 4) : 0);
 
     RenderOutput output = {&sink, IsTerminal(2), rate, -1};
-    const int64_t played = sink.failed ? 0
-                                       : RenderSong(SongSpan{seekFrames, fixedFrames, 0},
-                                                    SongOutput{&output, WriteToSink, ShowRenderProgress});
+    const int64_t played =
+        sink.failed ? 0 : RenderSong(DefaultPlayer(), SongOutput{&output, WriteToSink, ShowRenderProgress});
     if (output.showProgress) std::fputs("\n", stderr);
     if (!sink.failed && sink.dataBytes == 0)
         SinkFail(&sink, "--seek is past the end of the song (" + FormatTime(double(played) / rate) + ")");
     const bool gaveUp = fixedFrames == 0 && SongEndGaveUp();
-    FreeSong(song);
+    ReleaseLoadedSong(DefaultPlayer(), song);
     if (!SinkClose(&sink, rate)) {
         std::fprintf(stderr, "wobix-xm: cannot write %s: %s\n", toStdout ? "standard output" : target.c_str(),
                      sink.problem.c_str());
