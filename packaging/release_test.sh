@@ -379,8 +379,8 @@ library_pkg_config() {
   cp /usr/share/doc/libwobix-dev/examples/example.c "$work/home/pc/"
   as_user sh -c 'cd pc && cc -Wall -Werror example.c $(pkg-config --cflags --libs wobix) -o example' || return 1
   [ "$(as_user pkg-config --modversion wobix)" = "$version" ] || { echo "pkg-config --modversion wobix is not $version"; return 1; }
-  ldd "$work/home/pc/example" | grep -q "libwobix.so.1 => /usr/lib/$multiarch/libwobix.so.1" ||
-    { echo "the example does not load /usr/lib/$multiarch/libwobix.so.1"; return 1; }
+  ldd "$work/home/pc/example" | grep -q "libwobix\.so\.1 => \(/usr\)\?/lib/$multiarch/libwobix\.so\.1 " ||
+    { echo "the example does not load /usr/lib/$multiarch/libwobix.so.1: $(ldd "$work/home/pc/example" | grep wobix)"; return 1; }
   packaging/library_example_test.sh "$work/home/pc/example" "$build/wobix-xm" "$root/data/102.xm"
 }
 
