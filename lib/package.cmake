@@ -38,8 +38,9 @@ add_library(wobix_shared SHARED $<TARGET_OBJECTS:wobix_api>)
 target_link_libraries(wobix_shared PRIVATE wobix_api)
 target_include_directories(wobix_shared INTERFACE $<INSTALL_INTERFACE:include>)
 set(WOBIX_LIBRARY_MAP ${CMAKE_CURRENT_LIST_DIR}/wobix.map)
-# Only wobix_* leaves the library (the version script), libstdc++ and libm
-# are needed, not re-exported, and every symbol is bound at load time.
+# Only wobix_* leaves the library (the version script); no symbol is left
+# undefined, only the libraries it calls are linked, and every symbol is
+# bound at load time.
 target_link_options(wobix_shared PRIVATE -Wl,--version-script=${WOBIX_LIBRARY_MAP} -Wl,--no-undefined
                     -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
 set_target_properties(wobix_shared PROPERTIES OUTPUT_NAME wobix EXPORT_NAME wobix VERSION ${PROJECT_VERSION}
