@@ -58,10 +58,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/example.c DESTINATION share/doc/libwobix-
 # postinst and postrm calling ldconfig themselves (lintian warns of them)
 # unless the control files name scripts of their own; the two named here do
 # not exist, so the package has none (cpack says "Adding file to tar" twice).
+# The symbols file (packaging/libwobix1.symbols) names each exported
+# function with the version it came in, so that a program gets the lowest
+# libwobix1 with the functions it calls; library_symbols holds it to the
+# library's exports.
 set(libwobix1_control ${CMAKE_CURRENT_BINARY_DIR}/libwobix1-control)
 file(WRITE ${libwobix1_control}/triggers "activate-noawait ldconfig\n")
-set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${libwobix1_control}/triggers ${libwobix1_control}/none/postinst
-                                           ${libwobix1_control}/none/postrm)
+configure_file(libwobix1.symbols ${libwobix1_control}/symbols COPYONLY)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${libwobix1_control}/triggers ${libwobix1_control}/symbols
+                                           ${libwobix1_control}/none/postinst ${libwobix1_control}/none/postrm)
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME libwobix1)
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "")
@@ -93,9 +98,11 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
-# The built library: only wobix_* leaves it, with the SONAME of VERSION's file.
+# The built library: only wobix_* leaves it, with the SONAME of VERSION's
+# file, and the symbols file lists exactly what it exports.
 add_test(NAME library_symbols COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/library_symbols_test.sh
-         $<TARGET_FILE:wobix_shared> ${CMAKE_SOURCE_DIR}/lib/wobix.h ${PROJECT_VERSION})
+         $<TARGET_FILE:wobix_shared> ${CMAKE_SOURCE_DIR}/lib/wobix.h ${PROJECT_VERSION}
+         ${CMAKE_CURRENT_SOURCE_DIR}/libwobix1.symbols)
 # docs/example.c linked with it renders, with one player and with two on two
 # threads, exactly what wobix-xm render writes.
 add_executable(wobix_library_example ${CMAKE_SOURCE_DIR}/docs/example.c)

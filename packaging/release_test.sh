@@ -369,7 +369,9 @@ library_install() {
 }
 
 library_installed_symbols() {
-  packaging/library_symbols_test.sh "/usr/lib/$multiarch/libwobix.so.$version" /usr/include/wobix/wobix.h "$version"
+  dpkg-deb --ctrl-tarfile "$lib_deb" | tar -xO ./symbols >"$work/symbols" || { echo "libwobix1 has no symbols file"; return 1; }
+  packaging/library_symbols_test.sh "/usr/lib/$multiarch/libwobix.so.$version" /usr/include/wobix/wobix.h "$version" \
+    "$work/symbols"
 }
 
 # The example as docs/library.md builds it: with pkg-config, as a user, from
@@ -381,6 +383,13 @@ library_pkg_config() {
   [ "$(as_user pkg-config --modversion wobix)" = "$version" ] || { echo "pkg-config --modversion wobix is not $version"; return 1; }
   ldd "$work/home/pc/example" | grep -q "libwobix\.so\.1 => \(/usr\)\?/lib/$multiarch/libwobix\.so\.1 " ||
     { echo "the example does not load /usr/lib/$multiarch/libwobix.so.1: $(ldd "$work/home/pc/example" | grep wobix)"; return 1; }
+  # A package of the example would depend on libwobix1 through its symbols file.
+  mkdir -p "$work/home/pc/debian"
+  printf 'Source: example\n\nPackage: example\nArchitecture: any\n' >"$work/home/pc/debian/control"
+  local depends
+  depends=$(cd "$work/home/pc" && dpkg-shlibdeps -O -e example 2>"$work/shlibdeps.err") ||
+    { cat "$work/shlibdeps.err"; return 1; }
+  [[ "$depends" == *"libwobix1 (>= 1.2.0)"* ]] || { echo "dpkg-shlibdeps on the example: $depends"; return 1; }
   packaging/library_example_test.sh "$work/home/pc/example" "$build/wobix-xm" "$root/data/102.xm"
 }
 
