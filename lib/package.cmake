@@ -15,18 +15,18 @@ if(CMAKE_CROSSCOMPILING OR WOBIX_SANITIZE)
   return()  # the library is made by the plain native build only
 endif()
 
-# The player's libraries under wobix_api go into the shared library too, so
-# they are compiled position independent (in every build that makes it: the
-# demo and the tools link the same objects), with hidden visibility (none of
-# their symbols may leave the library; the version script makes sure of it
-# at the link, hidden visibility lets the compiler know it), and
+# The player's libraries under wobix_api go into the shared library too
+# (position independent, lib/CMakeLists.txt; the demo and the tools link the
+# same objects): compiled with hidden visibility (none of their symbols may
+# leave the library; the version script makes sure of it at the link,
+# hidden visibility lets the compiler know it) and with
 # -fno-semantic-interposition, which keeps the optimisations of
 # position-dependent code (inlining and direct calls within a library).
 # wobix_api keeps default visibility: wobix.h marks no function as exported.
 get_target_property(wobix_api_links wobix_api LINK_LIBRARIES)
 list(FILTER wobix_api_links INCLUDE REGEX "^wobix_")
 foreach(library wobix_api ${wobix_api_links})
-  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)  # as lib/CMakeLists.txt says
   target_compile_options(${library} PRIVATE -fno-semantic-interposition)
 endforeach()
 set_target_properties(${wobix_api_links} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

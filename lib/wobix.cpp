@@ -65,8 +65,11 @@ static bool Restart(wobix_player* handle, int64_t skipFrames) {
     const bool forever = handle->repeats < 0;
     const int32_t repeats = forever ? 0 : handle->repeats;
     const SongSpan span = {skipFrames, forever ? -1 : 0, 0};
-    return StartPull(handle->player, handle->song, handle->rate, LongestFrames(handle->rate), repeats,
-                     SongStart{-1, 0, 0}, span);
+    if (!StartPull(handle->player, handle->song, handle->rate, LongestFrames(handle->rate), repeats,
+                   SongStart{-1, 0, 0}, span))
+        return false;
+    PullSkip(handle->player);
+    return true;
 }
 
 static void Release(wobix_player* handle) {
@@ -164,6 +167,9 @@ int wobix_set_repeat(wobix_player* player, int32_t repeats) {
 
 int wobix_seek(wobix_player* player, double seconds) {
     if (!player || !std::isfinite(seconds) || seconds < 0.0) return 1;
+    // The way there is mixed: a song that never ends is sought at most an
+    // hour in (one that ends is at its end within the hour anyway).
+    if (player->repeats < 0 && seconds > kLongestSongSeconds) return 1;
     const double frames = std::round(seconds * double(player->rate));
     if (frames > 9.0e18) return 1;
     return Restart(player, int64_t(frames)) ? 0 : 1;

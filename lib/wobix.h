@@ -54,7 +54,8 @@
    -------------------
    No audio device, no files, no threads of its own, no resampling after the
    mix (the rate is fixed at wobix_open), no other module formats. It
-   allocates at wobix_open and wobix_seek; rendering allocates nothing.
+   allocates at wobix_open, wobix_seek and wobix_set_repeat; rendering
+   allocates nothing.
 */
 #ifndef WOBIX_WOBIX_H
 #define WOBIX_WOBIX_H
@@ -66,7 +67,7 @@
 extern "C" {
 #endif
 
-/* The version, as `wobix-xm --version` prints it ("1.2.0"). */
+/* The version number, as `wobix-xm --version` shows it ("1.2.0"). */
 const char* wobix_version(void);
 
 /* One module loaded to play at one rate. Opaque. */
@@ -109,9 +110,11 @@ int wobix_set_repeat(wobix_player* player, int32_t repeats);
 
 /* Moves to seconds from the song's start (0 or more): the frames that follow
    are those of `wobix-xm render --seek SECONDS` (the song is played from its
-   start unheard up to llround(seconds x rate) frames). Non-zero, the player
-   unchanged, for a negative or non-finite time; a time at or past the end
-   leaves the player at the end (rendering then gives 0 frames). */
+   start unheard up to llround(seconds x rate) frames, so a seek costs the
+   time of rendering up to there). Non-zero, the player unchanged, for a
+   negative or non-finite time, and for one beyond an hour (3600 s) while the
+   player repeats forever; a time at or past the end leaves the player at the
+   end (rendering then gives 0 frames). */
 int wobix_seek(wobix_player* player, double seconds);
 
 /* The frames handed out so far (seeks included), in seconds. -1 for null. */
@@ -149,9 +152,11 @@ void wobix_set_gain(wobix_player* player, double decibels);
    the nearest end, a non-finite value changes nothing). */
 void wobix_set_stereo(wobix_player* player, double percent);
 
-/* Mute, gain and stereo act on frames not yet mixed: the player mixes ahead
-   of what it hands out by at most one second. Set them before the first
-   render (or call wobix_seek after them) for exactly the tool's frames. */
+/* Mute, gain and stereo act on frames not yet mixed: the player mixes one
+   block (rate / 50 frames, rounded up to a multiple of 4) at a time, as it
+   hands them out, so a change is heard within that block. Set them before
+   the first render (or call wobix_seek after them) for exactly the tool's
+   frames. */
 
 #ifdef __cplusplus
 }

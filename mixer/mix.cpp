@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>  // getenv: WOBIX_MIX_PATH forces a path
 #include <cstring>
-#include <new>  // std::nothrow: caches that cannot be made are a mixer that cannot be made
+#include <type_traits>  // MakeMixCaches: zeroed memory is a valid record
 
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
@@ -642,12 +642,16 @@ static void MixVoice(const MixKernels* kernels, const Mixer* mixer, Voice* voice
 // The reference mixes every loop as it is, cut at each wrap.
 const MixKernels kScalarKernels = {"scalar", MixConstant, MixRamp, ConvertValues, MixTableConstant, false};
 
+// Zeroed memory from calloc rather than a zeroing constructor: a large
+// block comes straight from the system's zero pages, so only the caches a
+// voice uses are ever touched (each page costs a fault the first time).
 MixCaches* MakeMixCaches() {
-    return new (std::nothrow) MixCaches{};
+    static_assert(std::is_trivially_default_constructible_v<MixCaches>, "zeroed memory is a valid MixCaches");
+    return static_cast<MixCaches*>(std::calloc(1, sizeof(MixCaches)));
 }
 
 void ReleaseMixCaches(MixCaches* caches) {
-    delete caches;
+    std::free(caches);
 }
 
 void MixVoices(Mixer* mixer, float* span, int32_t frameCount) {

@@ -1,5 +1,5 @@
 // mix_kernels: the inner loops of the block mixer, one table per code path
-// (the portable reference, SSE2, AVX2), used by mix.cpp only.
+// (the portable reference, SSE2, AVX2, AVX-512), used by mix.cpp only.
 //
 // Every path computes each frame exactly as the reference does, with the same
 // operations in the same order and the same float/double conversions: the

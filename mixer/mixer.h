@@ -85,17 +85,20 @@ struct Voice {
 // (position) before it overwrites them; the mixer calls commit after each block
 // it has written, and the device acquires what commit released before it reads
 // ring bytes.
+// Every function gets the table's user pointer first (the device's own
+// state; null for a device that keeps none).
 struct AudioDevice {
-    bool (*open)(int32_t rate);                         // signed 16-bit stereo at rate
-    void (*play)(const int16_t* ring, uint32_t bytes);  // loop over ring from byte 0, without end
+    bool (*open)(void* user, int32_t rate);                         // signed 16-bit stereo at rate
+    void (*play)(void* user, const int16_t* ring, uint32_t bytes);  // loop over ring from byte 0, without end
     // Bytes played since play; never wraps. Null: the device cannot tell its
     // position, so no mixing thread runs and the ring's owner refills it with
     // MixBlock (the offline renderer).
-    uint64_t (*position)();
-    void (*reset)();  // stop, give the buffer back
-    void (*close)();
-    void (*raiseThreadPriority)();  // called on the mixing thread; may be null
-    void (*commit)();               // release of the bytes written so far; may be null
+    uint64_t (*position)(void* user);
+    void (*reset)(void* user);  // stop, give the buffer back
+    void (*close)(void* user);
+    void (*raiseThreadPriority)(void* user);  // called on the mixing thread; may be null
+    void (*commit)(void* user);               // release of the bytes written so far; may be null
+    void* user;
 };
 
 // A device without a sound card for tools and benchmarks: opens at any rate,

@@ -33,7 +33,7 @@ bool OpenOutput(Mixer* mixer, int32_t rate) {
     CloseOutput(mixer);
     mixer->outputOpen = false;
     mixer->outputRate = rate;
-    if (!mixer->device->open(rate)) return false;
+    if (!mixer->device->open(mixer->device->user, rate)) return false;
     mixer->deviceOpen = true;
 
     // Integer sizes, truncating; a block is rounded up to a multiple of 4 frames.
@@ -53,8 +53,8 @@ bool OpenOutput(Mixer* mixer, int32_t rate) {
 
 void CloseOutput(Mixer* mixer) {
     if (mixer->deviceOpen) {
-        mixer->device->reset();
-        mixer->device->close();
+        mixer->device->reset(mixer->device->user);
+        mixer->device->close(mixer->device->user);
         mixer->deviceOpen = false;
     }
     mixer->outputOpen = false;

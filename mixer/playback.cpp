@@ -61,7 +61,7 @@ static void SpreadAndScale(float* frames, int32_t frameCount, float width, float
 
 static void MixingThread(Mixer* mixer) {
     const AudioDevice* device = mixer->device;
-    if (device->raiseThreadPriority) device->raiseThreadPriority();
+    if (device->raiseThreadPriority) device->raiseThreadPriority(device->user);
     while (!mixer->stopRequested.load(std::memory_order_acquire)) {
         RefillStep(mixer);
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
@@ -111,7 +111,7 @@ bool RefillStep(Mixer* mixer) {
     const AudioDevice* device = mixer->device;
     if (!mixer->playing || !device || !device->position) return false;
     // The device published this position after reading the bytes before it.
-    uint64_t bytes = device->position();
+    uint64_t bytes = device->position(device->user);
     int32_t lead = LeadAt(mixer, bytes);
     if (lead < mixer->smallestLead.load(std::memory_order_relaxed))
         mixer->smallestLead.store(lead, std::memory_order_relaxed);
@@ -158,7 +158,7 @@ void MixBlock(Mixer* mixer) {
     mixer->blocksMixed++;
     mixer->writeBlock = mixer->writeBlock + 1 == kRingBlocks ? 0 : mixer->writeBlock + 1;
     const AudioDevice* device = mixer->device;
-    if (mixer->playing && device->commit) device->commit();
+    if (mixer->playing && device->commit) device->commit(device->user);
 }
 
 bool StartPlayback(Mixer* mixer, Song* song) {
@@ -201,7 +201,7 @@ bool StartPlayback(Mixer* mixer, Song* song) {
     }
 
     const AudioDevice* device = mixer->device;
-    device->play(mixer->ring, uint32_t(ringFrames) * kBytesPerFrame);
+    device->play(device->user, mixer->ring, uint32_t(ringFrames) * kBytesPerFrame);
     mixer->playing = true;
     mixer->smallestLead.store(kRingBlocks);
     mixer->stopRequested.store(false);
@@ -230,7 +230,7 @@ bool StopPlayback(Mixer* mixer, Song* song) {
     if (mixer->mixingThread.joinable()) mixer->mixingThread.join();
     // The device gives the ring back before it is freed: a stop silences it.
     if (mixer->playing) {
-        mixer->device->reset();
+        mixer->device->reset(mixer->device->user);
         mixer->playing = false;
     }
     ReleaseBuffers(mixer);
@@ -341,15 +341,15 @@ bool StopPlayback(Song* song) {
 
 // The offline device ---------------------------------------------------------
 
-static bool OfflineOpen(int32_t) {
+static bool OfflineOpen(void*, int32_t) {
     return true;
 }
-static void OfflinePlay(const int16_t*, uint32_t) {}
-static void OfflineReset() {}
-static void OfflineClose() {}
+static void OfflinePlay(void*, const int16_t*, uint32_t) {}
+static void OfflineReset(void*) {}
+static void OfflineClose(void*) {}
 
 static const AudioDevice offlineDevice = {OfflineOpen,  OfflinePlay, nullptr, OfflineReset,
-                                          OfflineClose, nullptr,     nullptr};
+                                          OfflineClose, nullptr,     nullptr, nullptr};
 
 const AudioDevice* OfflineAudioDevice() {
     return &offlineDevice;

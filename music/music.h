@@ -7,8 +7,8 @@
 // stream, attaches it to the resource, chooses who refills the ring (the
 // mixing thread, or on a platform without threads the platform's audio
 // callbacks, through RegisterAudioRefill), opens the output, loads and starts.
-// Tools: RegisterStreamCallbacks(Memory...) + MemoryAttach(file bytes) ->
-// LoadSong("") -> ... -> FreeSong.
+// Tools and other players load from memory with songrender's
+// LoadSongFromMemory instead (a Player's engine, no registered stream).
 // Threads: main thread; after StartPlayback the Song belongs to the mixing
 // thread (or, on a platform without threads, to its audio callbacks).
 #pragma once

@@ -9,9 +9,31 @@
 
 static const int32_t kDemoOutputRate = 22050;
 
-// The platform's audio device as the mixer sees it.
+// The platform's audio device as the mixer sees it: its functions with the
+// table's user pointer, which they do not need.
+static bool DeviceOpen(void*, int32_t rate) {
+    return AudioOpen(rate);
+}
+static void DevicePlay(void*, const int16_t* ring, uint32_t bytes) {
+    AudioPlayLoop(ring, bytes);
+}
+static uint64_t DevicePosition(void*) {
+    return AudioPosition();
+}
+static void DeviceReset(void*) {
+    AudioReset();
+}
+static void DeviceClose(void*) {
+    AudioClose();
+}
+static void DeviceRaisePriority(void*) {
+    RaiseThreadPriority();
+}
+static void DeviceCommit(void*) {
+    AudioCommit();
+}
 static const AudioDevice platformAudioDevice = {
-    AudioOpen, AudioPlayLoop, AudioPosition, AudioReset, AudioClose, RaiseThreadPriority, AudioCommit,
+    DeviceOpen, DevicePlay, DevicePosition, DeviceReset, DeviceClose, DeviceRaisePriority, DeviceCommit, nullptr,
 };
 
 // Helpers --------------------------------------------------------------------

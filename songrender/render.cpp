@@ -40,7 +40,7 @@ void ReleasePlayer(Player* player) {
 }
 
 Player* DefaultPlayer() {
-    static Player player = {DefaultMixer(), DefaultEngine(), DefaultSongWatch(), {}, 0, 0, false, 0, 0, 0, false};
+    static Player player = {DefaultMixer(), DefaultEngine(), DefaultSongWatch(), {}, 0, 0, false, 0, 0, 0};
     return &player;
 }
 
@@ -156,13 +156,18 @@ static int64_t NextSpan(Player* player, const int16_t** frames, const float** fl
     return n;
 }
 
-int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count) {
-    if (count <= 0) return 0;
-    // The skip: mixed as the frames before it, and dropped.
+int64_t PullSkip(Player* player) {
+    // Mixed as the frames before it, and dropped.
     while (player->pulled < player->skipFrames) {
         const int16_t* dropped = nullptr;
-        if (NextSpan(player, &dropped, nullptr, player->skipFrames - player->pulled) == 0) return 0;
+        if (NextSpan(player, &dropped, nullptr, player->skipFrames - player->pulled) == 0) break;
     }
+    return player->pulled;
+}
+
+int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count) {
+    if (count <= 0) return 0;
+    if (player->pulled < player->skipFrames && PullSkip(player) < player->skipFrames) return 0;
     return NextSpan(player, frames, floats, count);
 }
 

@@ -1,11 +1,14 @@
 // songrender: a Song played offline into the tools' outputs, as the demo plays
 // it: the song-end watcher, the search for a song's natural end, the render
 // of a Song into an output through the offline device, and the 44-byte WAV
-// header. wobix-xm (render, play, info) and the greeting video use it.
+// header. wobix-xm (render, play, info), the greeting video, the page's
+// video, the maker's tune check and the C API (lib/) use it.
 //
-// Call order for a render: load the Song (music/) -> the mixer's settings
-// (mute, gain, width) -> StartSongRender -> RenderSong -> FreeSong. For the
-// length alone: FindSongEnd (it stops the Song and puts its tick hook back).
+// Call order for a render: MakePlayer (or DefaultPlayer) ->
+// LoadSongFromMemory -> the mixer's and engine's settings (mute, gain,
+// width) -> StartPull -> RenderSong or PullFrames ... -> ReleaseLoadedSong.
+// For the length alone: FindSongEnd (it stops the Song and puts its hooks
+// back) or NaturalSeconds.
 // play watches a Song on the platform's audio device itself: WatchSongEnd,
 // then StartPlayback; SongEndFrame, StartFrame and RowAtFrame follow it.
 //
@@ -21,8 +24,8 @@
 // follows sounds as it would have; play's seek).
 //
 // A Player is one player as a value: its mixer (output, voices, ring, mix
-// caches), its engine (channels, mute), its song-end watcher, its memory
-// stream, the report of its last load and the Song it loaded. Every function
+// caches), its engine (channels, mute), its song-end watcher, the report of
+// its last load and the place of its pull render. Every function
 // takes the Player first; the same names without a Player work on
 // DefaultPlayer() (the default mixer, engine and watcher: the demo's one
 // player, which the tools and the video use too). LoadSongFromMemory is the
@@ -77,7 +80,6 @@ struct Player {
     int64_t skipFrames;
     int64_t fixedFrames;
     int64_t shortestFrames;
-    bool endless;  // no end: the render goes on until the caller stops
 };
 
 // A new player with its own mixer, engine and watcher on the offline device;
@@ -114,7 +116,7 @@ struct SongStart {
 // The song-end watcher -------------------------------------------------------------
 
 // Starts watching this Song (before StartPlayback); engineTick is the routine
-// the Song plays with (LoadSong's XmTick). maxFrames: give up looking for an
+// the Song plays with (EngineTick, as LoadSong stores it; the default engine). maxFrames: give up looking for an
 // end after that many frames (the end is then that frame). repeats: the end
 // is the one after that many returns to the start.
 void WatchSongEnd(Song* song, SongCallback engineTick, int64_t maxFrames, int32_t repeats, SongStart start);
@@ -197,6 +199,10 @@ int64_t PullFrames(Player* player, int16_t* pcm, float* floats, int64_t count);
 // most count; *frames points at them in the ring (valid until the next call).
 // 0 at the end.
 int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count);
+// Plays the span's skip now rather than at the first pull (a seek that
+// shows its place at once); the frames pulled so far after it (less than the
+// skip when the song ends before).
+int64_t PullSkip(Player* player);
 // The song frames handed out so far, the skipped ones included.
 int64_t PulledFrames(const Player* player);
 // The frames the span gives in all (the skip included) when known, -1 while

@@ -15,11 +15,11 @@
 
 namespace {
 
-bool OfflineOpen(int32_t) {
+bool OfflineOpen(void*, int32_t) {
     return true;
 }
-void OfflinePlay(const int16_t*, uint32_t) {}
-void OfflineNothing() {}
+void OfflinePlay(void*, const int16_t*, uint32_t) {}
+void OfflineNothing(void*) {}
 // No position: no mixing thread; StartPlayback only primes the ring.
 const AudioDevice kOfflineDevice = {.open = OfflineOpen,
                                     .play = OfflinePlay,
@@ -27,7 +27,8 @@ const AudioDevice kOfflineDevice = {.open = OfflineOpen,
                                     .reset = OfflineNothing,
                                     .close = OfflineNothing,
                                     .raiseThreadPriority = nullptr,
-                                    .commit = nullptr};
+                                    .commit = nullptr,
+                                    .user = nullptr};
 
 // Two channels; channel 0 plays a looping square wave with panning xx (8xx) on row 0.
 std::vector<uint8_t> TinyModule(uint8_t panning) {

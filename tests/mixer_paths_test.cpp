@@ -17,13 +17,13 @@
 
 namespace {
 
-bool NoOpen(int32_t) {
+bool NoOpen(void*, int32_t) {
     return true;
 }
-void NoPlay(const int16_t*, uint32_t) {}
-void NoReset() {}
-void NoClose() {}
-const AudioDevice kQuietDevice = {NoOpen, NoPlay, nullptr, NoReset, NoClose, nullptr, nullptr};
+void NoPlay(void*, const int16_t*, uint32_t) {}
+void NoReset(void*) {}
+void NoClose(void*) {}
+const AudioDevice kQuietDevice = {NoOpen, NoPlay, nullptr, NoReset, NoClose, nullptr, nullptr, nullptr};
 
 void OpenAt(int32_t rate) {
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);

@@ -25,27 +25,27 @@ struct DeviceLog {
     std::string calls;
 } deviceLog;
 
-bool LogOpen(int32_t rate) {
+bool LogOpen(void*, int32_t rate) {
     deviceLog.opens++;
     deviceLog.lastRate = rate;
     deviceLog.calls += "open ";
     return !deviceLog.refuse;
 }
-void LogPlay(const int16_t*, uint32_t) {
+void LogPlay(void*, const int16_t*, uint32_t) {
     deviceLog.calls += "play ";
 }
-uint64_t LogPosition() {
+uint64_t LogPosition(void*) {
     return 0;
 }
-void LogReset() {
+void LogReset(void*) {
     deviceLog.resets++;
     deviceLog.calls += "reset ";
 }
-void LogClose() {
+void LogClose(void*) {
     deviceLog.closes++;
     deviceLog.calls += "close ";
 }
-const AudioDevice kLogDevice = {LogOpen, LogPlay, LogPosition, LogReset, LogClose, nullptr, nullptr};
+const AudioDevice kLogDevice = {LogOpen, LogPlay, LogPosition, LogReset, LogClose, nullptr, nullptr, nullptr};
 
 void RegisterMemoryStream() {
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);

@@ -27,6 +27,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "stream/stream.h"
+#include "tests/headless_device.h"
 #include "tests/tone_module.h"
 #include "xmwrite/xm_writer.h"
 
@@ -274,10 +275,8 @@ TEST_F(Tool, RenderEqualsTheDemosThreadedPlayback) {
     std::vector<uint8_t> tune = ReadFile(WOBIX_SOURCE_DIR "/data/102.xm");
     RegisterStreamCallbacks(MemoryOpen, MemoryClose, MemoryRead, MemorySeek, MemoryTell);
     MemoryAttach(tune.data(), int32_t(tune.size()));
-    static const AudioDevice device = {AudioOpen,  AudioPlayLoop, AudioPosition, AudioReset,
-                                       AudioClose, nullptr,       AudioCommit};
     HeadlessAudioReset();
-    UseAudioDevice(&device);
+    UseAudioDevice(&kHeadlessAudioDevice);
     ASSERT_TRUE(OpenOutput(22050));
     Song* song = LoadSong("");
     ASSERT_NE(song, nullptr);

@@ -89,18 +89,18 @@ TEST(LoadSong, Failures) {
 // A device that claims to play one more ring block every time it is asked, so
 // the mixing thread keeps mixing until it is stopped.
 std::atomic<uint64_t> playedBytes{0};
-bool BusyOpen(int32_t) {
+bool BusyOpen(void*, int32_t) {
     return true;
 }
-void BusyPlay(const int16_t*, uint32_t) {
+void BusyPlay(void*, const int16_t*, uint32_t) {
     playedBytes = 0;
 }
-uint64_t BusyPosition() {
+uint64_t BusyPosition(void*) {
     return playedBytes += 4 * 444;
 }
-void BusyReset() {}
-void BusyClose() {}
-const AudioDevice kBusyDevice = {BusyOpen, BusyPlay, BusyPosition, BusyReset, BusyClose, nullptr, nullptr};
+void BusyReset(void*) {}
+void BusyClose(void*) {}
+const AudioDevice kBusyDevice = {BusyOpen, BusyPlay, BusyPosition, BusyReset, BusyClose, nullptr, nullptr, nullptr};
 
 TEST(FreeSong, StopsPlaybackBeforeReleasing) {
     const std::vector<uint8_t> bytes = SmallTune();

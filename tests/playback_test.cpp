@@ -15,11 +15,11 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "stream/stream.h"
+#include "tests/headless_device.h"
 
 namespace {
 
-const AudioDevice kHeadlessDevice = {AudioOpen,  AudioPlayLoop, AudioPosition, AudioReset,
-                                     AudioClose, nullptr,       AudioCommit};
+const AudioDevice& kHeadlessDevice = kHeadlessAudioDevice;
 const int32_t kBlockBytes = 444 * 4;
 
 // A stand-in engine: tick n (from 1) makes voice 0 play a constant sample of

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "engine/engine.h"  // XmTick
+#include "engine/engine.h"  // EngineTick, EngineReset
 #include "mixer/mixer.h"    // CloseOutput
 #include "music/music.h"    // LoadSong, FreeSong
 #include "stream/stream.h"
@@ -183,6 +185,91 @@ TEST_F(SongRender, LongRendersEndAsTheRefilledRingDoes) {
         ASSERT_EQ(int64_t(got.size()) / 2, c.frames) << c.name;
         EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + c.span.skipFrames * 2)) << c.name;
     }
+}
+
+// Pieces of any size from the pull render make up the frames RenderSong
+// hands out, and the floats are the frames before their conversion.
+TEST_F(SongRender, PulledPiecesMakeUpTheRender) {
+    ASSERT_NE(Load(Module(6, {0, 1}, 2)), nullptr);
+    const SongSpan span = {777, 0, 0};
+    const std::vector<int16_t> whole = Render(song, span);
+    ASSERT_GT(whole.size(), 0u);
+    struct Case {
+        const char* name;
+        std::vector<int64_t> pieces;  // taken in turn, over and over
+    };
+    const Case cases[] = {
+        {"one frame at a time", {1}},
+        {"seven frames", {7}},
+        {"4096 frames", {4096}},
+        {"mixed sizes across block ends", {1, 7, 4096, 3, 881, 882, 883}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(StartPull(DefaultPlayer(), song, kRate, int64_t(600) * kRate, 0, SongStart{-1, 0, 0}, span));
+        std::vector<int16_t> got;
+        std::vector<float> floats;
+        for (size_t i = 0;; i++) {
+            const int64_t piece = c.pieces[i % c.pieces.size()];
+            std::vector<int16_t> pcm(size_t(piece) * 2);
+            std::vector<float> mixed(size_t(piece) * 2);
+            const int64_t n = PullFrames(DefaultPlayer(), pcm.data(), mixed.data(), piece);
+            got.insert(got.end(), pcm.begin(), pcm.begin() + n * 2);
+            floats.insert(floats.end(), mixed.begin(), mixed.begin() + n * 2);
+            if (n < piece) break;
+        }
+        StopPlayback(song);
+        EXPECT_EQ(got, whole) << c.name;
+        ASSERT_EQ(floats.size(), got.size()) << c.name;
+        size_t unequal = 0;
+        for (size_t i = 0; i < got.size(); i++)
+            if (int16_t(std::clamp(std::nearbyint(double(floats[i])), -32768.0, 32767.0)) != got[i]) unequal++;
+        EXPECT_EQ(unequal, 0u) << c.name << ": the floats round to the 16-bit frames";
+    }
+}
+
+// A tune checked after another one gets the length it has alone: the tune
+// before may leave the engine's channels in any state (here a pattern-loop
+// counter at 2, its end found inside the loop), and loading stores the
+// engine's hooks, so the channels are reset when the next song starts.
+TEST(TuneLength, DoesNotDependOnTheTuneCheckedBefore) {
+    // Channel 1 starts a loop on row 0; row 1 loops back twice on channel 1
+    // while channel 2 jumps back to order 0: the song ends there.
+    XmModule before = ToneModule(4, {0}, 1, 3000);
+    before.patterns[0].cells[0].effect = 0x0E;
+    before.patterns[0].cells[0].effectParam = 0x60;
+    before.patterns[0].cells[2].effect = 0x0E;
+    before.patterns[0].cells[2].effectParam = 0x62;
+    before.patterns[0].cells[3].effect = 0x0B;
+    before.patterns[0].cells[3].effectParam = 0x00;
+    // Rows 0 to 3 three times over, then rows 4 to 7.
+    XmModule looped = ToneModule(8, {0}, 1, 3000);
+    looped.patterns[0].cells[0].effect = 0x0E;
+    looped.patterns[0].cells[0].effectParam = 0x60;
+    looped.patterns[0].cells[6].effect = 0x0E;
+    looped.patterns[0].cells[6].effectParam = 0x62;
+    const std::vector<uint8_t> first = WriteXm(before);
+    const std::vector<uint8_t> second = WriteXm(looped);
+    const double alone = 16.0 * double(kFramesPerRow) / kRate;
+
+    Player* fresh = MakePlayer();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_DOUBLE_EQ(NaturalSeconds(fresh, second.data(), int64_t(second.size()), kRate, 60.0), alone);
+    Player* own = MakePlayer();
+    ASSERT_NE(own, nullptr);
+    struct Case {
+        const char* name;
+        Player* player;
+    };
+    const Case cases[] = {
+        {"the default player (the maker's tune check)", DefaultPlayer()},
+        {"a player of its own", own},
+    };
+    for (const Case& c : cases) {
+        NaturalSeconds(c.player, first.data(), int64_t(first.size()), kRate, 60.0);
+        EXPECT_DOUBLE_EQ(NaturalSeconds(c.player, second.data(), int64_t(second.size()), kRate, 60.0), alone) << c.name;
+    }
+    ReleasePlayer(own);
+    ReleasePlayer(fresh);
 }
 
 TEST(WavHeader, DescribesSixteenBitStereoPcm) {
