@@ -260,9 +260,10 @@ class Player {
   // Plays the module in a browser through an AudioWorklet from where the
   // player is: resolves to the AudioWorkletNode (stereo out) to connect;
   // the sound starts when it is first connected. The context must run at
-  // the player's rate. The player renders a third of
-  // a second ahead of what is heard; seek, mute, gain and stereo are heard
-  // after that. A second play() stops the first node.
+  // the player's rate. The player renders a third of a second ahead of
+  // what is heard, so a seek is heard that much later (mute, gain and
+  // stereo later still: the C player mixes up to a second ahead). A second
+  // play() stops the first node.
   async play(context) {
     this.#live();
     if (!context || !context.audioWorklet) throw new TypeError('play takes an AudioContext (with audioWorklet).');
