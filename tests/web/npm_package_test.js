@@ -11,7 +11,8 @@
 //   in headless Chromium, from a file:// page with an import map: the same
 //     bytes, nothing on window, no request but the page's own files, and
 //     play(audioContext) sends the sound to the destination: what a recorder
-//     between the node and the destination hears equals renderF32's frames.
+//     between the node and the destination hears equals renderF32's frames,
+//     also after a seek while it plays, and onended comes at the song's end.
 //
 //   node tests/web/npm_package_test.js TARBALL WOBIX_XM MODULE.xm
 'use strict';
@@ -275,7 +276,7 @@ for (const { name, code, error } of kTypeScriptMisuse) {
 
 // The browser ---------------------------------------------------------------
 
-test('Chromium: import from a file:// page, render the same bytes, play() to the destination', async () => {
+test('Chromium: import from a file:// page, render the same bytes, play() to the destination, seek while playing, onended', async () => {
   const app = path.join(folder, 'app');
   const page = path.join(app, 'page.html');
   fs.writeFileSync(page, `<!doctype html><meta charset="utf-8"><title>wobix-player</title>
@@ -376,6 +377,78 @@ test('Chromium: import from a file:// page, render the same bytes, play() to the
     assert.equal(got.length, count, 'fewer than two seconds were heard');
     const at = got.findIndex((v, i) => Math.fround(v) !== Math.fround(want[i]));
     assert.equal(at, -1, `what reached the destination differs from renderF32 at value ${at}: ${got[at]} vs ${want[at]}`);
+
+    // A seek while playing: what follows is heard from the seek's place;
+    // playing on to the end calls onended. Three seconds before the end,
+    // then after a second of the recorder's callbacks a seek to 1.5 s before it.
+    const seeking = await tab.evaluate(async (moduleBase64, rate) => {
+      const { lib } = window.testReady;
+      const bytes = Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0));
+      const reference = async (seconds) => {
+        const fresh = await lib.openModule(bytes, { rate });
+        fresh.seek(seconds);
+        const frames = new Float32Array(2 * 4 * rate);
+        const got = fresh.renderF32(frames);
+        fresh.close();
+        return Array.from(frames.subarray(0, 2 * got));
+      };
+      const context = new AudioContext({ sampleRate: rate });
+      const p = await lib.openModule(bytes, { rate });
+      const end = p.duration;
+      p.seek(end - 3);
+      const node = await p.play(context);
+      const recorder = context.createScriptProcessor(4096, 2, 2);
+      const heard = [];
+      let callbacks = 0;
+      let sought = false;
+      let endedAt = -1;
+      p.onended = () => {
+        endedAt = callbacks;
+      };
+      const drained = new Promise((resolve) => {
+        recorder.onaudioprocess = (event) => {
+          const l = event.inputBuffer.getChannelData(0);
+          const r = event.inputBuffer.getChannelData(1);
+          event.outputBuffer.getChannelData(0).set(l);
+          event.outputBuffer.getChannelData(1).set(r);
+          for (let i = 0; i < l.length; i++) heard.push(l[i], r[i]);
+          callbacks++;
+          if (!sought && callbacks * l.length >= rate) {
+            sought = true;
+            p.seek(end - 1.5);
+          }
+          // The recorder runs a buffer or two behind the node: two more after
+          // the end; by six seconds the song has long ended (or onended never came).
+          if ((endedAt >= 0 && callbacks >= endedAt + 3) || callbacks * l.length >= 6 * rate) resolve();
+        };
+      });
+      node.connect(recorder);
+      recorder.connect(context.destination);
+      await drained;
+      p.close();
+      await context.close();
+      return { heard, endedAt, before: await reference(end - 3), after: await reference(end - 1.5) };
+    }, base64, kRate);
+    const { heard: stream, endedAt, before, after } = seeking;
+    assert.ok(endedAt >= 0, 'onended was not called at the song\'s end');
+    const start = firstSound(stream);
+    assert.ok(start >= 0, 'nothing was heard before the seek');
+    let same = 0;
+    while (start + same < stream.length && same < before.length && stream[start + same] === before[same]) same++;
+    assert.ok(same >= 2 * 0.5 * kRate, `only ${same / 2} frames from 3 s before the end were heard before the sound changed`);
+    const firstAfter = firstSound(after);
+    const window = after.slice(firstAfter, firstAfter + 2048);
+    let resumed = -1;
+    for (let i = start + same; i + window.length <= stream.length && resumed < 0; i += 2) {
+      if (window.every((v, k) => stream[i + k] === v)) resumed = i - firstAfter;
+    }
+    assert.ok(resumed >= 0, 'the sound from the seek\'s place (1.5 s before the end) was not heard');
+    assert.ok(stream.slice(start + same, resumed + firstAfter).every((v) => v === 0), 'something else was heard between the two places');
+    const rest = stream.slice(resumed, resumed + after.length);
+    const differs = rest.findIndex((v, i) => v !== after[i]);
+    assert.equal(differs, -1, `after the seek the sound differs from renderF32 at value ${differs}`);
+    assert.ok(stream.slice(resumed + after.length).every((v) => v === 0), 'something was heard after the song\'s end');
+
     const foreign = tab.requests.filter((r) => !r.startsWith(url.pathToFileURL(app).href) && !/^(data|blob):/.test(r));
     assert.deepEqual(foreign, [], 'the page asked for something outside its folder');
     assert.deepEqual(tab.errors, [], 'the page had errors');
