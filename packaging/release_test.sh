@@ -3,8 +3,12 @@
 # scripts/release makes dist/ from the suite's own build folders, then the
 # package is checked with lintian, installed with apt (dependencies resolved),
 # its programs run from PATH as a user runs them, purged, and checked to
-# leave nothing behind; the Windows zip is unpacked and its player run under
-# Wine; SHA256SUMS is checked. Every check runs even when an earlier one
+# leave nothing behind; the library's packages (libwobix1, libwobix-dev) are
+# checked, installed, built against with pkg-config and with CMake as
+# docs/library.md says, and purged; the npm package wobix-player is
+# installed into an empty folder and run in Node.js and Chromium; the
+# Windows zip is unpacked and its player run under Wine; SHA256SUMS is
+# checked. Every check runs even when an earlier one
 # failed (where it can), prints one line, and becomes one test case of the
 # JUnit report.
 #   packaging/release_test.sh [JUNIT.xml]
@@ -24,6 +28,10 @@ fi
 build=$(realpath "$WOBIX_BUILD")
 deb=$root/dist/wobix_${version}_amd64.deb
 zip=$root/dist/wobix-$version-windows-x86_64.zip
+lib_deb=$root/dist/libwobix1_${version}_amd64.deb
+dev_deb=$root/dist/libwobix-dev_${version}_amd64.deb
+npm_tgz=$root/dist/wobix-player-$version.tgz
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
 work=$(mktemp -d "${TMPDIR:-/tmp}/wobix-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cases=()
@@ -296,10 +304,141 @@ checksums() {
   [ -f "$root/dist/SHA256SUMS" ] || { echo "dist/SHA256SUMS is missing"; return 1; }
   (cd "$root/dist" && sha256sum -c SHA256SUMS) || return 1
   local file
-  for file in "$(basename "$deb")" "$(basename "$zip")" wobix.html maker.html wobix.mp4; do
+  for file in "$(basename "$deb")" "$(basename "$zip")" wobix.html maker.html wobix.mp4 "$(basename "$lib_deb")" \
+    "$(basename "$dev_deb")" "$(basename "$npm_tgz")"; do
     grep -q "  $file\$" "$root/dist/SHA256SUMS" || { echo "SHA256SUMS does not cover $file"; return 1; }
   done
-  echo "sha256sum -c: every file of dist/ matches, all five downloads covered"
+  echo "sha256sum -c: every file of dist/ matches, all eight downloads covered"
+}
+
+# The library: libwobix1 and libwobix-dev ----------------------------------------
+
+library_packages_made() {
+  local package field
+  for package in "$lib_deb" "$dev_deb"; do
+    [ -f "$package" ] || { echo "$package was not made"; return 1; }
+    field=$(dpkg-deb -f "$package" Version)
+    [ "$field" = "$version" ] || { echo "${package##*/}: version $field, VERSION says $version"; return 1; }
+  done
+  field=$(dpkg-deb -f "$dev_deb" Depends)
+  [ "$field" = "libwobix1 (= $version)" ] || { echo "libwobix-dev depends on '$field', not libwobix1 (= $version)"; return 1; }
+  dpkg-deb --ctrl-tarfile "$lib_deb" | tar -xO ./shlibs >"$work/shlibs" 2>/dev/null
+  grep -qx "libwobix 1 libwobix1 (>= $version)" "$work/shlibs" || { echo "libwobix1's shlibs: $(cat "$work/shlibs")"; return 1; }
+  echo "${lib_deb##*/}, ${dev_deb##*/} (Depends: $field); shlibs: $(cat "$work/shlibs")"
+}
+
+library_lintian() {
+  lintian --allow-root "$lib_deb" "$dev_deb" >"$work/lintian-library.txt" 2>&1
+  cat "$work/lintian-library.txt"
+  if grep -q '^[EW]:' "$work/lintian-library.txt"; then
+    echo "lintian reports $(grep -c '^E:' "$work/lintian-library.txt") errors and $(grep -c '^W:' "$work/lintian-library.txt") warnings"
+    return 1
+  fi
+  echo "no errors, no warnings"
+}
+
+# Every file a developer is promised, in its package, and nothing of one in the other.
+library_contents() {
+  local missing=0 path lib_list dev_list
+  lib_list=$(dpkg-deb -c "$lib_deb" | awk '{print $6}' | sed 's|^\./|/|')
+  dev_list=$(dpkg-deb -c "$dev_deb" | awk '{print $6}' | sed 's|^\./|/|')
+  for path in /usr/lib/$multiarch/libwobix.so.$version /usr/lib/$multiarch/libwobix.so.1 \
+    /usr/share/doc/libwobix1/copyright /usr/share/doc/libwobix1/changelog.gz; do
+    grep -qx "$path" <<<"$lib_list" || { echo "libwobix1 lacks $path"; missing=1; }
+  done
+  for path in /usr/include/wobix/wobix.h /usr/lib/$multiarch/libwobix.so /usr/lib/$multiarch/pkgconfig/wobix.pc \
+    /usr/lib/$multiarch/cmake/wobix/wobixConfig.cmake /usr/lib/$multiarch/cmake/wobix/wobixConfigVersion.cmake \
+    /usr/lib/$multiarch/cmake/wobix/wobixTargets.cmake /usr/share/doc/libwobix-dev/copyright \
+    /usr/share/doc/libwobix-dev/examples/example.c /usr/share/doc/libwobix-dev/library.md; do
+    grep -qx "$path" <<<"$dev_list" || { echo "libwobix-dev lacks $path"; missing=1; }
+  done
+  grep -q '\.so\.1$\|\.so\.[0-9.]*[0-9]$' <<<"$dev_list" && { echo "libwobix-dev carries the run-time library"; missing=1; }
+  [ "$missing" = 0 ] || return 1
+  echo "$(grep -vc '/$' <<<"$lib_list") + $(grep -vc '/$' <<<"$dev_list") files, every promised one in its package"
+}
+
+library_install() {
+  apt-get -o DPkg::Lock::Timeout=600 -qq purge -y libwobix-dev libwobix1 >/dev/null 2>&1
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -qq install -y "$lib_deb" "$dev_deb" || return 1
+  dpkg -L libwobix1 libwobix-dev | sort -u >"$work/library-installed.list"
+  # ldconfig ran (dpkg's trigger): the loader finds the library by its SONAME
+  # (under /lib or /usr/lib: the same folder on a merged /usr).
+  ldconfig -p | grep -q "^[[:space:]]*libwobix\.so\.1 (.*) => \(/usr\)\?/lib/$multiarch/libwobix\.so\.1\$" ||
+    { echo "ldconfig's cache has no libwobix.so.1: $(ldconfig -p | grep wobix)"; return 1; }
+  echo "installed with apt: $(dpkg-query -W -f='${Package} ${Version}; ' libwobix1 libwobix-dev)"
+}
+
+library_installed_symbols() {
+  dpkg-deb --ctrl-tarfile "$lib_deb" | tar -xO ./symbols >"$work/symbols" || { echo "libwobix1 has no symbols file"; return 1; }
+  packaging/library_symbols_test.sh "/usr/lib/$multiarch/libwobix.so.$version" /usr/include/wobix/wobix.h "$version" \
+    "$work/symbols"
+}
+
+# The example as docs/library.md builds it: with pkg-config, as a user, from
+# the copy in the package; it renders as the build's wobix-xm does.
+library_pkg_config() {
+  mkdir -p "$work/home/pc"
+  cp /usr/share/doc/libwobix-dev/examples/example.c "$work/home/pc/"
+  as_user sh -c 'cd pc && cc -Wall -Werror example.c $(pkg-config --cflags --libs wobix) -o example' || return 1
+  [ "$(as_user pkg-config --modversion wobix)" = "$version" ] || { echo "pkg-config --modversion wobix is not $version"; return 1; }
+  ldd "$work/home/pc/example" | grep -q "libwobix\.so\.1 => \(/usr\)\?/lib/$multiarch/libwobix\.so\.1 " ||
+    { echo "the example does not load /usr/lib/$multiarch/libwobix.so.1: $(ldd "$work/home/pc/example" | grep wobix)"; return 1; }
+  # A package of the example would depend on libwobix1 through its symbols file.
+  mkdir -p "$work/home/pc/debian"
+  printf 'Source: example\n\nPackage: example\nArchitecture: any\n' >"$work/home/pc/debian/control"
+  local depends
+  depends=$(cd "$work/home/pc" && dpkg-shlibdeps -O -e example 2>"$work/shlibdeps.err") ||
+    { cat "$work/shlibdeps.err"; return 1; }
+  [[ "$depends" == *"libwobix1 (>= 1.2.0)"* ]] || { echo "dpkg-shlibdeps on the example: $depends"; return 1; }
+  packaging/library_example_test.sh "$work/home/pc/example" "$build/wobix-xm" "$root/data/102.xm"
+}
+
+# The same with a tiny CMake project: find_package(wobix) and wobix::wobix.
+library_cmake() {
+  mkdir -p "$work/home/cm"
+  cp /usr/share/doc/libwobix-dev/examples/example.c "$work/home/cm/"
+  cat >"$work/home/cm/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.16)
+project(example C)
+find_package(wobix ${version%.*} REQUIRED)
+add_executable(example example.c)
+target_link_libraries(example PRIVATE wobix::wobix)
+CMAKE
+  as_user cmake -S cm -B cm/build >"$work/cmake.out" 2>&1 || { cat "$work/cmake.out"; return 1; }
+  as_user cmake --build cm/build >>"$work/cmake.out" 2>&1 || { cat "$work/cmake.out"; return 1; }
+  # A version of another SONAME is refused.
+  sed -i "s/find_package(wobix [0-9.]*/find_package(wobix 2.0/" "$work/home/cm/CMakeLists.txt"
+  if as_user cmake -S cm -B cm/build2 >"$work/cmake2.out" 2>&1; then
+    echo "find_package(wobix 2.0) accepts version $version"
+    return 1
+  fi
+  packaging/library_example_test.sh "$work/home/cm/build/example" "$build/wobix-xm" "$root/data/102.xm"
+}
+
+library_purge() {
+  [ -f "$work/library-installed.list" ] || dpkg -L libwobix1 libwobix-dev 2>/dev/null | sort -u >"$work/library-installed.list"
+  apt-get -o DPkg::Lock::Timeout=600 -qq purge -y libwobix-dev libwobix1 >/dev/null || return 1
+  local path left=0
+  while read -r path; do
+    [ "$path" = /. ] && continue
+    if [ -d "$path" ]; then
+      case $path in /usr/include/wobix | */cmake/wobix | /usr/share/doc/libwobix*) echo "left behind: $path/"; left=1 ;; esac
+    elif [ -e "$path" ] || [ -L "$path" ]; then
+      echo "left behind: $path"
+      left=1
+    fi
+  done <"$work/library-installed.list"
+  ! ldconfig -p | grep -q 'libwobix\.so' || { echo "ldconfig's cache still has libwobix"; left=1; }
+  [ "$left" = 0 ] || return 1
+  echo "purged: none of the $(wc -l <"$work/library-installed.list") paths is left, ldconfig's cache forgot libwobix"
+}
+
+# The npm package: installed into an empty folder, in Node.js and Chromium
+# (tests/web/npm_package_test.js).
+npm_package() {
+  [ -f "$npm_tgz" ] || { echo "$npm_tgz was not made"; return 1; }
+  node tests/web/npm_package_test.js "$npm_tgz" "$build/wobix-xm" "$root/data/102.xm" || return 1
+  echo "${npm_tgz##*/} ($(stat -c %s "$npm_tgz") bytes) installs offline and renders as wobix-xm in Node.js $(node --version) and Chromium"
 }
 
 # The run ---------------------------------------------------------------------
@@ -322,6 +461,21 @@ if [ -f "$deb" ]; then
     check purge purge
   fi
 fi
+if [ -f "$lib_deb" ] && [ -f "$dev_deb" ]; then
+  check library_packages_made library_packages_made
+  check library_lintian library_lintian
+  check library_contents library_contents
+  if check library_install library_install; then
+    check library_installed_symbols library_installed_symbols
+    check library_pkg_config library_pkg_config
+    check library_cmake library_cmake
+  fi
+  # Purged whatever came of the install, so the machine is as before.
+  dpkg-query -W libwobix1 libwobix-dev >/dev/null 2>&1 && check library_purge library_purge
+else
+  check library_packages_made library_packages_made
+fi
+check npm_package npm_package
 [ -f "$zip" ] && check windows_zip windows_zip
 check version_everywhere version_everywhere
 check checksums checksums

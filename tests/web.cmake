@@ -98,3 +98,14 @@ if(TEST web_build AND FFMPEG_PROGRAM AND FFPROBE_PROGRAM AND EXISTS ${CMAKE_SOUR
   set_tests_properties(web_video_page PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
+
+# The npm package wobix-player (lib/npm/), packed by web_build as
+# web/wobix-player-<version>.tgz: installed offline into an empty folder and
+# run in Node.js and headless Chromium (tests/web/npm_package_test.js; the
+# release stage runs it again on dist/'s tarball).
+if(TEST web_build)
+  add_test(NAME npm_package COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/npm_package_test.js
+           ${CMAKE_BINARY_DIR}/web/wobix-player-${PROJECT_VERSION}.tgz $<TARGET_FILE:wobix-xm> ${CMAKE_SOURCE_DIR}/data/102.xm)
+  set_tests_properties(npm_package PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+endif()
