@@ -25,8 +25,7 @@
 #include "fuzz/voice_checks.h"
 #include "mixer/mixer.h"
 #include "module/song.h"
-#include "music/music.h"
-#include "stream/stream.h"
+#include "music/music.h"  // FreeSong
 
 namespace {
 
@@ -89,10 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<int16_t> wide(RingBuffer(), RingBuffer() + size_t(RingFrames()) * 2);
     FreeSong(song);
     // The same two seconds on the reference path.
-    if (!UseMixPath(kMixPathScalar) || !OpenOutput(kFuzzRate)) std::abort();
-    MemoryAttach(data, int32_t(size));
-    song = LoadSong("");
-    if (!song || !StartPlayback(song)) std::abort();
+    if (!UseMixPath(kMixPathScalar) || !OpenOutput(DefaultMixer(), kFuzzRate)) std::abort();
+    song = LoadXmFromMemory(data, int64_t(size), nullptr);
+    if (!song) std::abort();
+    UseEngine(song, DefaultEngine());
+    song->tickCallback = CheckedTick;
+    if (!StartPlayback(song)) std::abort();
     const int16_t* reference = RingBuffer();
     for (size_t i = 0; i < wide.size(); i++) {
         if (wide[i] != reference[i]) {
