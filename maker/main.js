@@ -92,6 +92,28 @@ function problemWords(error) {
   return { text: message };
 }
 
+// The greeting rule's refusal of an opened page in the person's words: a title
+// too long in letters, a part too large by its name; other sentences as the
+// rule says them.
+const kPartWords = { 102: 'partTune', 106: 'partMask', 107: 'partBackground', 150: 'partRecord' };
+function pageRefusal(file, parts, problem) {
+  const error = new Error(`${file}: ${problem}.`);
+  const title = /^the title is (\d+) bytes long, at most (\d+) fit$/.exec(problem);
+  if (title) {
+    const entry = parts.find((part) => part.id === 140);
+    const text = entry ? new TextDecoder().decode(entry.bytes) : '';
+    const over = Math.max(1, Math.ceil((title[1] - title[2]) / (title[1] / Math.max(1, letterCount(text)))));
+    error.word = { key: 'pageTitleTooLong', values: { file, over, count: over } };
+  }
+  const part = /^resource (\d+) \(.*\) is \d+ bytes, more than \d+$/.exec(problem);
+  if (part) {
+    const id = Number(part[1]);
+    const key = kPartWords[id] || (id >= 126 && id <= 135 ? 'partStrip' : 'partPhoto');
+    error.word = { key: 'pagePartTooLarge', values: { file, part: t(key) } };
+  }
+  return error;
+}
+
 function sayProblem(id, error) {
   const words = problemWords(error);
   said.set(id, words);
@@ -594,7 +616,7 @@ async function openPage(file) {
   try {
     const pageParts = await readGreetingPage(file);
     const problem = rules.checkGreeting(pageParts);
-    if (problem !== '') throw new Error(`${file.name}: ${problem}.`);
+    if (problem !== '') throw pageRefusal(file.name, pageParts, problem);
     opened = await openedGreeting(pageParts, builtIn, file.name);
   } catch (error) {
     sayProblem('page-alert', error);

@@ -448,10 +448,10 @@ async function refusedPages() {
   const entries = await dataBlock.decodeDataBlock(dataBlock.pageDataText(html));
   const pages = [
     ['title-control.html', 140, Buffer.from('Mia\x07turns 7'), 'the title holds the control character U\\+0007'],
-    ['title-long.html', 140, Buffer.alloc(5000, 'a'), 'the title is 5000 bytes long, at most 200 fit'],
+    ['title-long.html', 140, Buffer.alloc(5000, 'a'), 'its title is about 4800 letters too long'],
     ['title-utf8.html', 140, Buffer.from([0x4d, 0xc3, 0x28]), 'the title is not valid UTF-8'],
-    ['tune-18mib.html', 102, Buffer.alloc(18 << 20, 1), 'resource 102 \\(the tune\\) is 18874368 bytes, more than 16777216'],
-    ['photo-large.html', 120, Buffer.alloc(196653), 'resource 120 \\(a photo\\) is 196653 bytes, more than 196652'],
+    ['tune-18mib.html', 102, Buffer.alloc(18 << 20, 1), 'its tune is larger than a greeting may hold'],
+    ['photo-large.html', 120, Buffer.alloc(196653), 'a photo in it is larger than a greeting may hold'],
   ];
   const rows = [];
   for (const [name, id, bytes, sentence] of pages) {
@@ -559,8 +559,9 @@ test('a gzip bomb opened in the maker is refused early, costing little memory', 
   const makerUrl = url.pathToFileURL(makerPath).href;
   const unpacked = await inOwnRenderer(browser, makerUrl, opening('bomb.html'));
   const plain = await inOwnRenderer(browser, makerUrl, opening('bomb-not-base64.html'));
-  assert.equal(unpacked.result.sentence, 'bomb.html: the data block unpacks to more than 25165824 bytes.');
-  assert.equal(plain.result.sentence, 'bomb-not-base64.html: the data block is not base64 text.');
+  assert.equal(unpacked.result.sentence,
+               'bomb.html: the greeting page is damaged (the data block unpacks to more than 25165824 bytes).');
+  assert.equal(plain.result.sentence, 'bomb-not-base64.html: the greeting page is damaged (the data block is not base64 text).');
   assert.deepEqual(unpacked.errors, []);
   const more = (unpacked.peak - plain.peak) / 1e6;
   console.log(`# gzip bomb opened in the maker: refused after ${unpacked.result.milliseconds.toFixed(0)} ms, ` +
