@@ -724,6 +724,14 @@ function wire() {
     progress: $('video-progress'), status: $('video-status'), problem: $('video-problem'),
     entries: () => entries(greeting),
     fileName: () => pageFileName(titleNow()).replace(/\.html$/, '.mp4'),
+    // Their words in the maker's language, looked up as they are said.
+    words: {
+      badLength: (text) => t('videoBadLength', { text }),
+      get making() { return t('videoMaking'); },
+      progress: (percent, left) => t('videoProgressText', { percent, left }),
+      saved: (file, mb) => t('videoSaved', { file, mb }),
+      get cancelled() { return t('videoCancelled'); },
+    },
     // The video made is also offered to the share sheet where there is one.
     onVideo: (blob, name) => {
       lastVideo = { blob, name };
@@ -767,6 +775,7 @@ async function main() {
     carried = await carriedPage();
     preview = createPreview($('preview'), { pause: $('preview-pause'), mute: $('preview-mute'),
                                             caption: $('preview-title') });
+    applyWords();  // the preview's buttons in the maker's language
     [, builtIn] = await Promise.all([rules.loadRules(), pageEntries(carried)]);
   } catch (error) {
     say('preview-status', 'cannotStart', { why: error.message });

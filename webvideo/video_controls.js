@@ -39,8 +39,11 @@ export function lengthFrom(text) {
   return seconds >= 1 && goodLength(seconds) ? seconds : null;
 }
 
+// words: what the controls say (kWords's keys), for a page that speaks
+// another language.
 export function attachVideoControls({
   lengthInput, saveButton, cancelButton, progress, status, problem, entries, fileName, onWork = null, onVideo = null,
+  words = kWords,
 }) {
   let controller = null;
 
@@ -48,7 +51,7 @@ export function attachVideoControls({
     problem.textContent = '';
     const seconds = lengthFrom(lengthInput.value);
     if (seconds === null) {
-      problem.textContent = kWords.badLength(String(lengthInput.value).trim());
+      problem.textContent = words.badLength(String(lengthInput.value).trim());
       return;
     }
     controller = new AbortController();
@@ -56,23 +59,23 @@ export function attachVideoControls({
     cancelButton.hidden = false;
     progress.hidden = false;
     progress.value = 0;
-    status.textContent = kWords.making;
+    status.textContent = words.making;
     if (onWork) onWork(true);
     try {
       const blob = await makeVideo({
         entries: await entries(), seconds, signal: controller.signal,
         onProgress({ done, total, secondsLeft }) {
           progress.value = done / total;
-          status.textContent = kWords.progress(Math.floor(done * 100 / total), timeText(secondsLeft));
+          status.textContent = words.progress(Math.floor(done * 100 / total), timeText(secondsLeft));
         },
       });
       const name = fileName();
       downloadVideo(blob, name);
       if (onVideo) onVideo(blob, name);
-      status.textContent = kWords.saved(name, (blob.size / 1e6).toFixed(1));
+      status.textContent = words.saved(name, (blob.size / 1e6).toFixed(1));
     } catch (error) {
       if (error.name === 'AbortError') {
-        status.textContent = kWords.cancelled;
+        status.textContent = words.cancelled;
       } else {
         problem.textContent = error.message;
         status.textContent = '';
