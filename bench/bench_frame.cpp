@@ -20,6 +20,7 @@
 
 #include "assets/assets.h"
 #include "mixer/mixer.h"  // SmallestRefillLead, CurrentMixPath
+#include "mixer/mixer_internal.h"
 #include "music/music.h"  // StartMusic
 #include "platform/gl.h"
 #include "platform/platform.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "music/music.h"
 #include "songrender/songrender.h"  // LoadSongFromMemory
 #include "stream/stream.h"

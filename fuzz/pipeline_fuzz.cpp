@@ -19,6 +19,7 @@
 #include "fuzz/song_checks.h"
 #include "fuzz/voice_checks.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "module/song.h"
 #include "music/music.h"
 #include "stream/stream.h"

@@ -10,8 +10,16 @@
 // engine's tick routine and stop playback before releasing.
 // Threads: LoadXm with a LoadReport and ReleaseSong run on the caller's thread
 // and touch no shared state (LoadXm without one writes the lines
-// LoadXmFailure and LoadXmWarning read: one such load at a time). Once playing, only the mixing thread touches a Song's
-// playback fields. Not done here: playback (engine/), mixing (mixer/), files (stream/).
+// LoadXmFailure and LoadXmWarning read: one such load at a time); so may
+// LoadXmFromMemory, which keeps its lines in the caller's LoadReport, on
+// several threads at once, one Song each. Once playing, only the thread that
+// mixes it touches a Song's playback fields. Not done here: playback
+// (engine/), mixing (mixer/), files (stream/).
+// Above module/: LoadXmFromMemory with a LoadReport (songrender/'s
+// LoadSongFromMemory wraps it for a player), LoadXm from an open Stream with
+// LoadXmFailure (music/ and the tools), ReleaseSong, the records and their
+// limits. What only module/'s own files and its tests use is in
+// module/song_internal.h (LoadXmWarning) and module/point_memory.h.
 //
 // What LoadXm guarantees for every Song it accepts (the engine and the mixer
 // rely on these and need no checks of their own):
@@ -206,9 +214,6 @@ bool LoadXm(Song* song, Stream* stream, LoadReport* report);
 //   "out of memory"
 //   "nothing to read" (LoadXm given no Song or no Stream)
 const char* LoadXmFailure();
-// Where the last LoadXm found its file cut short, "" when it was whole:
-//   "pattern 5", "instrument 3", "instrument 3 sample 2"
-const char* LoadXmWarning();
 // Reads an XM module from size bytes at bytes (which may be freed after the
 // call) into a new Song through a memory stream of its own: the one way to
 // load from memory. Null when refused, with the reason in report->failure

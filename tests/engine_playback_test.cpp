@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "module/song.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "fuzz/seed_modules.h"
 #include "fuzz/song_checks.h"
 #include "fuzz/voice_checks.h"

@@ -2,6 +2,7 @@
 // loop boundaries against a frame-by-frame reference, ping-pong mirroring,
 // ramps, the end of a one-shot voice, and the 16-bit conversion.
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 
 #include <gtest/gtest.h>
 

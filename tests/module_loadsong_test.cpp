@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "mixer/mixer.h"
+#include "module/song_internal.h"  // LoadXmWarning
 #include "music/music.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"

@@ -3,6 +3,7 @@
 // shortest length, a skip that is the same span of a whole render, an output
 // that stops it) and the WAV header, on small modules built with xmwrite.
 #include "songrender/songrender.h"
+#include "songrender/songrender_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "engine/engine.h"  // EngineTick, EngineReset
 #include "mixer/mixer.h"    // CloseOutput
+#include "mixer/mixer_internal.h"
 #include "music/music.h"    // LoadSong, FreeSong
 #include "stream/stream.h"
 #include "tests/tone_module.h"

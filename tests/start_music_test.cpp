@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
 #include "stream/stream.h"

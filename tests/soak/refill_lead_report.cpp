@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "mixer/mixer.h"  // SmallestRefillLead
+#include "mixer/mixer_internal.h"
 
 // The wrapped originals, under the names the linker's --wrap gives them
 // (StartMusic(uint16_t) and EndProcess(int), mangled).
