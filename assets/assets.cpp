@@ -1,5 +1,6 @@
 // Resource access by id and the picture decoders into RGBA pixel buffers.
 #include "assets/assets.h"
+#include "assets/assets_internal.h"
 
 #include <cstdio>   // snprintf for the failure line
 #include <cstring>  // memset

@@ -6,7 +6,8 @@
 // panning and the 32.32 step into the channel's Voice.
 //
 // Call order: MakeEngine(mixer) (or DefaultEngine) -> UseEngine(song, engine)
-// (the loaders do it: music/'s LoadSong, songrender/'s LoadSongFromMemory)
+// (the loaders do it: music/'s for the demo's tune, songrender/'s
+// LoadSongFromMemory)
 // -> the mixer's StartPlayback runs the Song's resetCallback (EngineReset:
 // the channels cleared and linked to the voices), then MixBlock its
 // tickCallback (EngineTick) once per tick -> ReleaseEngine.

@@ -22,6 +22,7 @@
 #include "mixer/mixer_internal.h"
 #include "module/song.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "stream/stream.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include "module/song.h"
 
-// Where the last LoadXm found its file cut short, "" when it was whole:
-//   "pattern 5", "instrument 3", "instrument 3 sample 2"
-// (Callers outside module/ take the warning from a LoadReport.)
+// The lines of the last LoadXm given no LoadReport (the texts are
+// LoadReport's): why it refused its file ("" after a success), and where it
+// found its file cut short ("" when it was whole). One such load at a time.
+const char* LoadXmFailure();
 const char* LoadXmWarning();

@@ -120,9 +120,10 @@ struct SongStart {
 // The song-end watcher -------------------------------------------------------------
 
 // Starts watching this Song (before StartPlayback); engineTick is the routine
-// the Song plays with (EngineTick, as LoadSong stores it; the default engine). maxFrames: give up looking for an
-// end after that many frames (the end is then that frame). repeats: the end
-// is the one after that many returns to the start.
+// the Song plays with (EngineTick, as the loaders store it; the default
+// engine). maxFrames: give up looking for an end after that many frames (the
+// end is then that frame). repeats: the end is the one after that many
+// returns to the start.
 void WatchSongEnd(Song* song, SongCallback engineTick, int64_t maxFrames, int32_t repeats, SongStart start);
 // The same on a watcher of its own (a Player's); engineUser goes with engineTick.
 void WatchSongEnd(SongWatch* watch, Song* song, SongCallback engineTick, void* engineUser, int64_t maxFrames,

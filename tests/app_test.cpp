@@ -11,6 +11,7 @@
 
 #include "app/shell.h"
 #include "assets/assets.h"
+#include "assets/assets_internal.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 

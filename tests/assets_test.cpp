@@ -2,6 +2,7 @@
 // through the headless back end's resources), the particle sprite and the
 // cubic interpolation.
 #include "assets/assets.h"
+#include "assets/assets_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "mixer/mixer.h"
 #include "mixer/mixer_internal.h"
 #include "module/song.h"
+#include "module/song_internal.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 

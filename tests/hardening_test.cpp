@@ -19,6 +19,7 @@
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 

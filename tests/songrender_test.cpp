@@ -12,10 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine.h"  // EngineTick, EngineReset
+#include "engine/engine.h"  // EngineTick
 #include "mixer/mixer.h"    // CloseOutput
 #include "mixer/mixer_internal.h"
-#include "music/music.h"    // LoadSong, FreeSong
+#include "music/music.h"
+#include "music/music_internal.h"  // LoadSong, FreeSong
 #include "stream/stream.h"
 #include "tests/tone_module.h"
 #include "xmwrite/xm_writer.h"
