@@ -62,8 +62,9 @@ const char* AssetFailure();         // "" while nothing has failed
 // again alone, as DecodeStrips decodes it; false (its buffer untouched) when
 // its resource is missing or short, or for another slot.
 bool DecodeStrip(int slot);
-// After a decoder has read changed resources again, the slot's texture is made anew from its buffer under the
-// same name (so the frame loop's names stay). GL context required.
+// After a decoder has read changed resources again, the slot's texture is
+// made anew from its buffer under the same name (so the frame loop's names
+// stay). GL context required.
 void RefreshBackgroundTexture();
 void RefreshPhotoTexture(int slot);  // 1..6; any other slot is ignored
 void RefreshStripTexture(int slot);  // 1..10; any other slot is ignored

@@ -7,10 +7,10 @@
 //
 // Call order: MakeEngine(mixer) (or DefaultEngine) -> UseEngine(song, engine)
 // (the loaders do it: music/'s for the demo's tune, songrender/'s
-// LoadSongFromMemory)
-// -> the mixer's StartPlayback runs the Song's resetCallback (EngineReset:
-// the channels cleared and linked to the voices), then MixBlock its
-// tickCallback (EngineTick) once per tick -> ReleaseEngine.
+// LoadSongFromMemory for a player) -> the mixer's StartPlayback runs the
+// Song's resetCallback (EngineReset: the channels cleared and linked to the
+// voices), then MixBlock its tickCallback (EngineTick) once per tick ->
+// ReleaseEngine.
 // An Engine is one player's channels, row state and mute mask, bound to the
 // Mixer whose voices it drives; the functions that read or write them take it
 // first. The names without an Engine work on DefaultEngine() (bound to
