@@ -1,10 +1,10 @@
 // Resource access by id and the picture decoders into RGBA pixel buffers.
 #include "assets/assets.h"
-#include "assets/assets_internal.h"
 
 #include <cstdio>   // snprintf for the failure line
 #include <cstring>  // memset
 
+#include "assets/assets_internal.h"
 #include "platform/platform.h"  // FindRawData
 
 // Constants -----------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // The registered stream callbacks, the Stream operations over them, and the
 // one memory stream this program registers.
 #include "stream/stream.h"
-#include "stream/stream_internal.h"
 
 #include <cstring>
 #include <new>  // std::nothrow: a failed allocation is a failed open, never a throw
+
+#include "stream/stream_internal.h"
 
 // State ----------------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 // through the headless back end's resources), the particle sprite and the
 // cubic interpolation.
 #include "assets/assets.h"
-#include "assets/assets_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "assets/assets_internal.h"
 #include "platform/headless/headless.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // loop boundaries against a frame-by-frame reference, ping-pong mirroring,
 // ramps, the end of a one-shot voice, and the 16-bit conversion.
 #include "mixer/mixer.h"
-#include "mixer/mixer_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/mixer_internal.h"
 #include "stream/stream.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // loop over the headless back end (only clocks, messages and the swap are
 // observed there), and the drawing routines in an offscreen Mesa context.
 #include "scene/scene.h"
-#include "scene/scene_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "assets/assets.h"  // the decoded pictures, their resources and layouts
 #include "assets/assets_internal.h"
 #include "platform/headless/headless.h"
+#include "scene/scene_internal.h"
 
 // Every C++ allocation of the test program is counted, so a test can see that
 // drawing a frame makes none. Not under the sanitizers, which own operator new.

@@ -3,7 +3,6 @@
 // shortest length, a skip that is the same span of a whole render, an output
 // that stops it) and the WAV header, on small modules built with xmwrite.
 #include "songrender/songrender.h"
-#include "songrender/songrender_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include "mixer/mixer_internal.h"
 #include "music/music.h"
 #include "music/music_internal.h"  // LoadSong, FreeSong
+#include "songrender/songrender_internal.h"
 #include "stream/stream.h"
 #include "tests/tone_module.h"
 #include "xmwrite/xm_writer.h"

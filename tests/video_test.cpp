@@ -3,7 +3,6 @@
 // that must leave nothing behind. The encoded result itself is checked end to
 // end by tests/e2e/video.sh.
 #include "video/video.h"
-#include "video/video_internal.h"
 
 #include <dirent.h>  // the leftovers check lists the output folder
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include "scene/scene.h"    // the strip clock the length rules follow
 #include "scene/scene_internal.h"
 #include "tests/offscreen_gl.h"  // Mesa's leak suppressions for the sanitizer builds
+#include "video/video_internal.h"
 
 namespace {
 
