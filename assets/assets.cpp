@@ -4,6 +4,7 @@
 #include <cstdio>   // snprintf for the failure line
 #include <cstring>  // memset
 
+#include "assets/assets_internal.h"
 #include "platform/platform.h"  // FindRawData
 
 // Constants -----------------------------------------------------------------------

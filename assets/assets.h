@@ -5,7 +5,12 @@
 // Call order (start-up, main thread, GL context current for the texture
 // calls): DecodeBackground -> DecodePhotos -> BuildParticleSprite ->
 // DecodeStrips -> CreateBackgroundTexture -> CreatePhotoTexture(1..6) ->
-// CreateStripTexture(1..10). The texture names are kept for the frame loop.
+// CreateStripTexture(1..10) (scene/'s PrepareScenePictures and
+// CreateSceneTextures make these calls). The texture names are kept for the
+// frame loop. The live preview (scene/live.cpp), after the platform has
+// replaced resources, decodes them again (DecodeBackground, DecodePhotos,
+// DecodeStrip) and remakes their textures under the same names
+// (Refresh*Texture).
 // A decoder that returns false has written nothing; AssetFailure() then holds
 // one line for the fatal box, and the start-up must not go on to the textures.
 //
@@ -17,6 +22,12 @@
 // SingleSqrt) need neither GL nor the platform: tests call them on buffers in
 // memory. They never read outside the (bytes, size) they are given.
 // Threads: main thread only.
+// Above assets/: scene/ (start-up, the live swap, the particles' SingleSqrt,
+// the texture names), app/, music/ (the tune's bytes), the videos (the strip
+// pictures for the natural length) and the frame renderer. The pure
+// decoders, the payload layout, the decoded background and photos and
+// CreateTexture, which only assets/'s own files and its tests use, are in
+// assets/assets_internal.h.
 // Not done here: drawing (scene/). Nothing is freed: buffers and textures
 // live for the whole run.
 #pragma once
@@ -32,10 +43,6 @@ enum : int {
     kBackgroundHeight = 600,
     kSpriteSize = 64,
 };
-// Byte offset of a picture's pixel payload: 786 for resource 131, 18 otherwise.
-uint32_t PayloadOffset(uint16_t id);
-// The size a resource's layout needs: 65536, 1440018, 196626, 300044 or 300786.
-uint32_t LayoutSize(uint16_t id);
 
 // Resource access --------------------------------------------------------------------
 const uint8_t* LockRawData(uint16_t id);  // null when missing
@@ -55,9 +62,9 @@ const char* AssetFailure();         // "" while nothing has failed
 // again alone, as DecodeStrips decodes it; false (its buffer untouched) when
 // its resource is missing or short, or for another slot.
 bool DecodeStrip(int slot);
-// After a decoder has read changed
-// resources again, the slot's texture is made anew from its buffer under the
-// same name (so the frame loop's names stay). GL context required.
+// After a decoder has read changed resources again, the slot's texture is
+// made anew from its buffer under the same name (so the frame loop's names
+// stay). GL context required.
 void RefreshBackgroundTexture();
 void RefreshPhotoTexture(int slot);  // 1..6; any other slot is ignored
 void RefreshStripTexture(int slot);  // 1..10; any other slot is ignored
@@ -71,32 +78,9 @@ struct TextureSet {
 };
 const TextureSet& Textures();
 
-// The decoded buffers (for the frame renderer and the tests); slots from 1.
-const uint8_t* BackgroundPixels();
-const uint8_t* PhotoPixels(int slot);  // null for a slot outside 1..6
+// A decoded strip's buffer; slots from 1.
 const uint8_t* StripPixels(int slot);  // null for a slot outside 1..10
 
-// Pure decoders ------------------------------------------------------------------------
-// Bottom-row-first blue, green, red at offset 18 -> (red, green, blue, alpha);
-// alpha is mask[width * row + column], or 255 when mask is null. False (and
-// nothing written) when bytes holds less than 18 + width * height * 3 bytes or
-// the mask less than width * height.
-bool DecodeBgrPixels(const uint8_t* bytes, uint32_t size, const uint8_t* mask, uint32_t maskSize, int width, int height,
-                     uint8_t* pixels);
-// Grey bytes at payloadOffset -> (255, 255, 255, grey) for columns 0 to
-// width - 2; the last column and anything unwritten are (0, 0, 0, 0). False
-// (nothing written) when bytes ends before the last byte the decoder reads.
-bool DecodeGreyStripPixels(const uint8_t* bytes, uint32_t size, uint32_t payloadOffset, int width, int height,
-                           uint8_t* pixels);
-
-// Particle sprite and texture creation ------------------------------------------------------
+// Particle sprite -------------------------------------------------------------------------
 // Square root in single precision: widened to double, rooted, rounded back.
 float SingleSqrt(float value);
-// The cubic through p0..p3 between p1 (x = 0) and p2 (x = n), truncated and
-// clamped to 0..255.
-int CubicInterpolate(float p0, float p1, float p2, float p3, float x, float n);
-// The 64 x 64 glow, four equal bytes per pixel (kSpriteSize^2 * 4 bytes).
-void BuildSpritePixels(uint8_t* pixels);
-// Mipmapped RGBA8 texture (mag linear, min trilinear) from an RGBA buffer;
-// the texture stays bound. GL context required.
-uint32_t CreateTexture(const uint8_t* pixels, int width, int height);

@@ -3,6 +3,7 @@
 #include <cmath>  // sqrt
 
 #include "assets/assets.h"
+#include "assets/assets_internal.h"
 #include "platform/gl.h"
 
 // Constants -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "stream/stream.h"

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "mixer/mixer.h"  // SmallestRefillLead, CurrentMixPath
+#include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"  // SmallestRefillLead, CurrentMixPath
 #include "music/music.h"  // StartMusic
+#include "music/music_internal.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "scene/scene.h"

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "songrender/songrender.h"  // LoadSongFromMemory
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"

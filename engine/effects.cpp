@@ -5,6 +5,7 @@
 #include <algorithm>  // std::max for the 1xx limit
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "engine/saturate.h"
 #include "mixer/mixer.h"  // SetTempo
 #include "module/song.h"

@@ -5,9 +5,12 @@
 // auto-vibrato and the voice update, which writes sample, position, volumes,
 // panning and the 32.32 step into the channel's Voice.
 //
-// Call order: ResetChannels(song) (the Song's resetCallback, run by
-// StartPlayback) -> XmTick(song) once per tick (the Song's tickCallback, run by
-// MixBlock).
+// Call order: MakeEngine(mixer) (or DefaultEngine) -> UseEngine(song, engine)
+// (the loaders do it: music/'s for the demo's tune, songrender/'s
+// LoadSongFromMemory for a player) -> the mixer's StartPlayback runs the
+// Song's resetCallback (EngineReset: the channels cleared and linked to the
+// voices), then MixBlock its tickCallback (EngineTick) once per tick ->
+// ReleaseEngine.
 // An Engine is one player's channels, row state and mute mask, bound to the
 // Mixer whose voices it drives; the functions that read or write them take it
 // first. The names without an Engine work on DefaultEngine() (bound to
@@ -15,7 +18,13 @@
 // and EngineReset with the Engine as the Song's tickUser and resetUser (null:
 // the default).
 // Threads: everything here runs on the thread that runs MixBlock; the channel
-// table has no lock. Different Engines share nothing.
+// table has no lock; only the mute mask (SetMutedChannels) may be set from
+// any thread. Different Engines share nothing.
+// Above engine/: the loaders and players (music/, songrender/, the tools)
+// make engines, store the hooks and set the mute; songrender/'s watcher
+// wraps EngineTick and reads ChannelTable. The passes, effects, modulators,
+// envelopes, periods and the voice update, which only engine/'s own files
+// and its tests call, are in engine/engine_internal.h.
 // Not done here: mixing (mixer/), loading (module/).
 //
 // Safe on any Song, also one the loader would refuse: only the first 32
@@ -34,15 +43,6 @@
 #include "mixer/mixer.h"
 #include "module/song.h"
 
-// Update flags of a channel, read by UpdateVoice.
-enum : uint8_t {
-    kUpdateFrequency = 1,
-    kUpdateVolume = 2,
-    kUpdatePanning = 4,
-    kUpdateTrigger = 8,
-    kUpdateRewind = 32,
-};
-
 struct EnvelopeState {
     int32_t tick;
     int32_t nextPoint;
@@ -52,6 +52,8 @@ struct EnvelopeState {
     uint8_t finished;
 };
 
+// One pattern channel's state (updateFlags: the kUpdate bits of
+// engine/engine_internal.h).
 struct Channel {
     uint8_t mapNote;
     uint8_t updateFlags;
@@ -113,68 +115,17 @@ void UseEngine(Song* song, Engine* engine);
 // The 32 channels; pattern channel i uses entry i.
 Channel* ChannelTable(Engine* engine);
 Channel* ChannelTable();
-// Clears the first channelCount channels and links channel i to voice i.
-void ResetChannels(Engine* engine, Song* song);
-void ResetChannels(Song* song);
 
-// The tick routine: row pass on tick 0 of a row, tick pass otherwise, then
-// the advance of tick, row and order position.
-void XmTick(Engine* engine, Song* song);
-void XmTick(Song* song);
-void ProcessRow(Engine* engine, Song* song);
-void ProcessRow(Song* song);
-void ProcessTick(Engine* engine, Song* song);
-void ProcessTick(Song* song);
-// The Song's hooks: user is the Engine (null: the default one).
+// The Song's tick hook (UseEngine stores it, with EngineReset): the row pass
+// on tick 0 of a row, the tick pass otherwise, then the advance of tick, row
+// and order position. user is the Engine (null: the default one). A caller
+// that wraps the tick (songrender/'s song-end watcher) calls it from its own.
 void EngineTick(Song* song, void* user);
-void EngineReset(Song* song, void* user);
-// Restores volume, panning, envelopes, fadeout and modulator phases from a Sample.
-void ResetChannel(Channel* channel, const Sample* sample);
-// Period of a note index (0..255) in the Song's table.
-int32_t NotePeriod(const Song* song, uint8_t note, int8_t finetune);
-int32_t AmigaPeriod(int32_t note, int32_t finetune);
-// The volume column's tick-0 form.
-void ApplyVolumeColumn(Channel* channel, uint8_t volumeColumn);
 
-// Modulators ---------------------------------------------------------------
-// Vibrato and tremolo waveform value 0..255 at phase -32..31 (waveform 3 is the
-// square for the vibrato, the sine for the tremolo).
-int32_t WaveformValue(int32_t phase, int32_t waveform, bool tremolo);
-void Vibrato(Channel* channel);
-void VibratoPhaseStep(Channel* channel);
-void Tremolo(Channel* channel);
-void Tremor(Channel* channel);
-void TonePortamento(Channel* channel);
-// Effect 0xy on a tick other than 0 (song->tick picks the note of the cycle).
-void Arpeggio(Channel* channel, const Song* song, const Sample* sample, uint8_t parameter);
-// Auto-vibrato waveform value -64..64 at phase 0..255; types above 3 use the sine.
-int32_t AutoVibratoValue(uint8_t vibratoType, int32_t position);
-void AutoVibrato(Channel* channel, const Instrument* instrument);
-
-// Envelopes, fadeout and the voice -------------------------------------------
-// Never reads beyond the Instrument's 20 envelope points, whatever the counts say.
-void StepEnvelope(Channel* channel, EnvelopeState* state, const EnvelopePoint* points, int32_t pointCount,
-                  uint8_t flags, uint8_t sustainPoint, uint8_t loopStart, uint8_t loopEnd, uint8_t bit);
-void SetEnvelopePosition(Channel* channel, const Instrument* instrument, int32_t position);
-// After key-off: lowers fadeoutVolume by the Instrument's fadeout (floor 0).
-void StepFadeout(Channel* channel, const Instrument* instrument);
-// Frequency in Hz that the voice plays for period + periodOffset: at least 100
-// and below outputRate x 2^31 (so the 32.32 step stays below 2^31 points per
-// frame). The Amiga table needs period + periodOffset other than 0.
-int64_t VoiceFrequency(const Song* song, int32_t period, int32_t periodOffset, int32_t outputRate);
-// A 32.32 step: frequency / outputRate points per output frame, truncated.
-struct VoiceStep {
-    uint32_t stepInt;
-    uint32_t stepFrac;
-};
-VoiceStep StepForFrequency(int64_t frequency, int32_t outputRate);
-void UpdateVoice(Engine* engine, Channel* channel, Sample* sample, const Song* song);
-void UpdateVoice(Channel* channel, Sample* sample, const Song* song);
 // Channel mute for tools: bit i set silences pattern channel i (both voices it
 // plays on) while its notes and effects run on unchanged (speed, tempo,
-// jumps, global volume act as before). UpdateVoice applies it, so a change is
-// heard from the next tick. Any thread may set it; 0 (the default) mutes none.
+// jumps, global volume act as before). The voice update applies it, so a
+// change is heard from the next tick. Any thread may set it; 0 (the default)
+// mutes none.
 void SetMutedChannels(Engine* engine, uint32_t mask);
-uint32_t MutedChannels(const Engine* engine);
 void SetMutedChannels(uint32_t mask);
-uint32_t MutedChannels();

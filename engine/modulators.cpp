@@ -4,6 +4,7 @@
 #include <cmath>  // sin for the sine waveforms
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "engine/saturate.h"
 
 // Constants ------------------------------------------------------------------

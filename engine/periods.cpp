@@ -3,6 +3,7 @@
 #include <cmath>  // pow for the Amiga period table
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "engine/saturate.h"
 #include "module/song.h"
 

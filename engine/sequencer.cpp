@@ -6,6 +6,7 @@
 
 #include "engine/effects.h"
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "mixer/mixer.h"  // VoiceTable
 #include "module/song.h"
 

@@ -5,6 +5,7 @@
 
 #include "engine/effects.h"  // Engine
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "engine/saturate.h"
 #include "mixer/mixer.h"  // VoiceTable, PartnerVoice, OutputRate
 

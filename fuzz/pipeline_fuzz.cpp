@@ -24,8 +24,9 @@
 #include "fuzz/song_checks.h"
 #include "fuzz/voice_checks.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "module/song.h"
-#include "music/music.h"  // FreeSong
+#include "music/music_internal.h"  // FreeSong
 
 namespace {
 

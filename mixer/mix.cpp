@@ -10,6 +10,7 @@
 
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "mixer/mixer_state.h"
 
 // Constants ------------------------------------------------------------------

@@ -5,23 +5,37 @@
 // output instant (left and right value); a block is blockFrames frames of the
 // ring; the ring is 100 blocks (about two seconds) that the device loops over.
 //
-// Call order: UseAudioDevice -> OpenOutput(rate) -> StartPlayback(song) ...
-// StopPlayback(song). SetTempo is called by the engine's tick (and by
-// StartPlayback); MixBlock by StartPlayback (priming the ring) and by the
-// mixing thread; an offline renderer may call MixBlock itself after
-// StartPlayback on a device that never advances.
+// Call order: MakeMixer (or DefaultMixer) -> UseAudioDevice -> OpenOutput(rate)
+// -> (UseMixingThread, UseRingPriming, gain and width) -> StartPlayback(song)
+// ... StopPlayback(song) -> CloseOutput -> ReleaseMixer. SetTempo is called by
+// the engine's tick (and by StartPlayback). The blocks are mixed by MixBlock
+// in one of three ways: by the mixing thread StartPlayback starts for a
+// device that reports its position (the demo's device); by RefillStep, which
+// the device's owner calls on a platform without threads (after
+// UseMixingThread(false)); or, on a device that never advances
+// (OfflineAudioDevice), by its owner calling MixBlock and taking each block
+// with LastMixedBlock (the pull render of songrender/, after
+// UseRingPriming(false)).
 // A Mixer is one player's output, voices, ring, mix caches and playback
 // state; every function takes the Mixer it works on first. The same names
 // without a Mixer work on DefaultMixer(), the demo's and the tools' one
-// player. Mixers share nothing mutable (the mixing path chosen for the
-// processor is the one process-wide setting), so different Mixers may mix on
-// different threads at once.
-// Threads: OpenOutput, StartPlayback and StopPlayback on the main thread. After
-// StartPlayback has returned, only the mixing thread runs MixBlock, the
-// engine's tick and MixVoices, so voices and Song carry no lock. The main
-// thread and the mixing thread share only atomics: the stop request, the busy
-// flag, the smallest refill lead, the gain and the stereo width (see
-// mixer_state.h for who writes each).
+// player. Mixers share nothing mutable (the mixing path, chosen for the
+// processor once or through WOBIX_MIX_PATH, is the one process-wide
+// setting), so different Mixers may mix on different threads at once.
+// Threads: OpenOutput, StartPlayback, StopPlayback and CloseOutput on the
+// thread that owns the Mixer (the main thread for the demo's). After
+// StartPlayback has returned, only the thread that mixes (the mixing thread,
+// the device's callbacks through RefillStep, or the owner of an offline
+// device) runs MixBlock, the engine's tick and MixVoices, so voices and Song
+// carry no lock. The owner and the mixing thread share only atomics: the
+// stop request, the busy flag, the smallest refill lead, the gain and the
+// stereo width (see mixer_state.h for who writes each).
+// Above mixer/: the music front end (music/), songrender/ (the players and
+// the pull render), the engine (voices, output rate, tempo) and the tools
+// (gain, width). What only mixer/'s own files and its tests use (the mixing
+// paths, the ring's place, the ramp sizes, the refill lead, the test
+// allocator) is in mixer/mixer_internal.h; the Mixer record is in
+// mixer/mixer_state.h.
 // Not done here: the engine (it reaches the mixer through Song::tickCallback
 // and resetCallback), any platform header (the device is a table of
 // functions given by the caller).
@@ -102,39 +116,30 @@ struct AudioDevice {
 };
 
 // A device without a sound card for tools and benchmarks: opens at any rate,
-// never plays, cannot tell a position. After StartPlayback the caller takes
-// ring block WriteBlock() (it holds the next frames in play order) and then
-// calls MixBlock to refill it, exactly as the demo's device and mixing thread do.
+// never plays, cannot tell a position. After StartPlayback the caller mixes
+// each next block with MixBlock and takes its frames (LastMixedBlock), in
+// play order, exactly as the demo's device and mixing thread would hear them.
 const AudioDevice* OfflineAudioDevice();
 
 // Output state -------------------------------------------------------------
 // The device OpenOutput opens; kept until replaced.
 void UseAudioDevice(Mixer* mixer, const AudioDevice* device);
 void UseAudioDevice(const AudioDevice* device);
-const AudioDevice* CurrentAudioDevice(const Mixer* mixer);
-const AudioDevice* CurrentAudioDevice();
 // Opens the device at rate and resets the 64 voices. False, touching nothing,
-// without a complete set of stream callbacks, without a device (or one lacking
-// open/play/reset/close) or for a rate outside kMinOutputRate..kMaxOutputRate;
-// false when the device refuses (outputRate then holds the rate, the sizes and
-// voices their earlier values). Not while playing.
+// without a device (or one lacking open/play/reset/close), for a rate outside
+// kMinOutputRate..kMaxOutputRate, and (the names without a Mixer only: the
+// demo's player) without a complete set of stream callbacks; false when the
+// device refuses (outputRate then holds the rate, the sizes and voices their
+// earlier values). Not while playing.
 bool OpenOutput(Mixer* mixer, int32_t rate);
 bool OpenOutput(int32_t rate);
 // Resets and closes the device if one is open.
 void CloseOutput(Mixer* mixer);
 void CloseOutput();
-bool OutputOpen(const Mixer* mixer);
-bool OutputOpen();  // true after a successful OpenOutput
 int32_t OutputRate(const Mixer* mixer);
 int32_t OutputRate();
 int32_t BlockFrames(const Mixer* mixer);
 int32_t BlockFrames();
-int32_t RingFrames(const Mixer* mixer);
-int32_t RingFrames();
-uint32_t RampLength(const Mixer* mixer);
-uint32_t RampLength();
-float RampReciprocal(const Mixer* mixer);
-float RampReciprocal();
 
 // The 64 voices: bank A 0..31, bank B 32..63.
 Voice* VoiceTable(Mixer* mixer);
@@ -145,18 +150,6 @@ Voice* PartnerVoice(Voice* voice);
 // Block mixer --------------------------------------------------------------
 void MixVoices(Mixer* mixer, float* span, int32_t frameCount);
 void MixVoices(float* span, int32_t frameCount);
-void ConvertToPcm16(int16_t* output, const float* input, int32_t frameCount);
-// Mixing paths: the portable reference and the wide paths of x86-64 (SSE2 on
-// every such processor, AVX2 and AVX-512 where present). All give the same
-// frames bit for bit; the widest one the processor has is used unless
-// WOBIX_MIX_PATH (scalar, sse2, avx2, avx512) names another available one.
-// UseMixPath switches (false, changing nothing, when the processor lacks the
-// path); not while mixing.
-enum : int32_t { kMixPathScalar = 0, kMixPathSse2 = 1, kMixPathAvx2 = 2, kMixPathAvx512 = 3, kMixPathCount = 4 };
-bool MixPathAvailable(int32_t path);
-bool UseMixPath(int32_t path);
-int32_t CurrentMixPath();
-const char* MixPathName(int32_t path);
 
 // Playback control ---------------------------------------------------------
 bool StartPlayback(Mixer* mixer, Song* song);
@@ -201,22 +194,6 @@ void UseRingPriming(Mixer* mixer, bool on);
 // null before the first block. Valid until the next MixBlock or StopPlayback.
 const int16_t* LastMixedBlock(const Mixer* mixer);
 const float* LastMixedFloats(const Mixer* mixer);
-// Playback state, for tools and tests.
+// The Song the mixer plays (null: none).
 Song* CurrentSong(const Mixer* mixer);
 Song* CurrentSong();
-int32_t WriteBlock(const Mixer* mixer);
-int32_t WriteBlock();
-const int16_t* RingBuffer(const Mixer* mixer);
-const int16_t* RingBuffer();
-// The ring block a device position (bytes since play) falls in.
-int32_t RingBlockAt(const Mixer* mixer, uint64_t deviceBytes);
-int32_t RingBlockAt(uint64_t deviceBytes);
-// Refill margin kept by the mixing thread: the smallest number of blocks of
-// fresh sound seen ahead of the device at a poll, before refilling, since
-// StartPlayback (99 when it always keeps up; 0 or less: the device overran).
-int32_t SmallestRefillLead(const Mixer* mixer);
-int32_t SmallestRefillLead();
-// Tests: the allocator for the ring and the mix buffer (zeroed memory; null:
-// allocation failed). Null restores the default.
-void UsePlaybackAllocator(Mixer* mixer, void* (*allocate)(size_t bytes), void (*release)(void* memory));
-void UsePlaybackAllocator(void* (*allocate)(size_t bytes), void (*release)(void* memory));

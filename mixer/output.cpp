@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "mixer/mixer_state.h"
 #include "stream/stream.h"  // OpenOutput refuses to work without stream callbacks
 

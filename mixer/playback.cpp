@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "mixer/mixer_state.h"
 
 // Constants ------------------------------------------------------------------

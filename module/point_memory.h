@@ -1,4 +1,5 @@
-// Point memory: the memory of a Song's sample points, carved from a few
+// Point memory (for module/'s own files and its tests, not for the layers
+// above): the memory of a Song's sample points, carved from a few
 // blocks instead of one allocation per sample. On Linux a block of 1 MiB or
 // more is aligned to 2 MiB and offered to the kernel for transparent huge
 // pages: a large module's points then fill a handful of pages, each cleared

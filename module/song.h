@@ -5,13 +5,23 @@
 // guard point) and also carries the playback position and tempo state that the
 // engine and the mixer advance while it plays.
 //
-// Call order: LoadXm(zero-filled Song, open Stream) -> (play it) -> ReleaseSong.
-// The music front end wraps this as LoadSong/FreeSong, which also store the
-// engine's tick routine and stop playback before releasing.
+// Call order: LoadXm(zero-filled Song, open Stream) or LoadXmFromMemory ->
+// (play it) -> ReleaseSong. The loaders above wrap these (music/ for the
+// demo's tune, songrender/'s LoadSongFromMemory for a player): they store the
+// engine's hooks, and stop playback before releasing.
 // Threads: LoadXm with a LoadReport and ReleaseSong run on the caller's thread
 // and touch no shared state (LoadXm without one writes the lines
-// LoadXmFailure and LoadXmWarning read: one such load at a time). Once playing, only the mixing thread touches a Song's
-// playback fields. Not done here: playback (engine/), mixing (mixer/), files (stream/).
+// LoadXmFailure and LoadXmWarning read: one such load at a time); so may
+// LoadXmFromMemory, which keeps its lines in the caller's LoadReport, on
+// several threads at once, one Song each. Once playing, only the thread that
+// mixes it touches a Song's playback fields. Not done here: playback
+// (engine/), mixing (mixer/), files (stream/).
+// Above module/: LoadXmFromMemory with a LoadReport (songrender/'s
+// LoadSongFromMemory wraps it for a player), LoadXm from an open Stream
+// (music/, and the tools with a LoadReport), ReleaseSong, the records and
+// their limits. What only module/'s own files and its tests use is in
+// module/song_internal.h (the last load's lines, LoadXmFailure and
+// LoadXmWarning) and module/point_memory.h.
 //
 // What LoadXm guarantees for every Song it accepts (the engine and the mixer
 // rely on these and need no checks of their own):
@@ -44,7 +54,8 @@
 //   end becomes no loop; one that runs past the end is cut at the end. The
 //   guard point at loopStart + loopLength is within the data.
 // - initialGlobalVolume is 64. tickCallback and resetCallback are left null:
-//   the music front end (LoadSong) stores the engine's routines.
+//   the loaders above (music/, songrender/'s LoadSongFromMemory) store the
+//   engine's routines.
 // defaultSpeed, defaultBpm and flags are stored as read.
 #pragma once
 
@@ -180,7 +191,7 @@ Instrument* EmptyInstrument();
 // samples, and a failed allocation. The reader decides from the first 17
 // bytes whether the stream is a module at all and reads no more than the
 // headers declare.
-// A file cut short anywhere after the module header loads (LoadXmWarning says
+// A file cut short anywhere after the module header loads (the warning says
 // where it ends): the pattern it ends in keeps the cells it holds (the rest
 // of its rows are empty), a sample keeps the points the file holds (its
 // length and loop end there), an instrument whose header is cut short has no
@@ -188,27 +199,25 @@ Instrument* EmptyInstrument();
 // of 64 rows; at most 128 instruments or as many as the rest of the file could
 // begin). The guarantees above hold for these Songs too.
 bool LoadXm(Song* song, Stream* stream);
-// What a load says about its file, in a record the caller owns.
-struct LoadReport {
-    char failure[160];  // why the file was refused (as LoadXmFailure); "" after a success
-    char warning[160];  // where the file was found cut short (as LoadXmWarning); "" when whole
-};
-// LoadXm writing its failure and warning into report (may be null) instead
-// of the lines LoadXmFailure and LoadXmWarning read, so loads on different
-// threads at once keep their own.
-bool LoadXm(Song* song, Stream* stream, LoadReport* report);
-// One line saying why the last LoadXm refused its file; "" after a success.
-// Patterns are numbered from 0, instruments and their samples from 1:
+// What a load says about its file, in a record the caller owns. Patterns
+// are numbered from 0, instruments and their samples from 1.
+// failure, one line saying why the file was refused ("" after a success):
 //   "not an XM module"
 //   "the module header is cut short"
 //   "the header size 4000000000 puts the patterns outside the file"
 //   "instrument 3 declares 17 samples; at most 16"
 //   "out of memory"
 //   "nothing to read" (LoadXm given no Song or no Stream)
-const char* LoadXmFailure();
-// Where the last LoadXm found its file cut short, "" when it was whole:
+// warning, where the file was found cut short ("" when it was whole):
 //   "pattern 5", "instrument 3", "instrument 3 sample 2"
-const char* LoadXmWarning();
+struct LoadReport {
+    char failure[160];  // why the file was refused; "" after a success
+    char warning[160];  // where the file was found cut short; "" when whole
+};
+// LoadXm writing its failure and warning into report (may be null) instead
+// of the lines LoadXmFailure and LoadXmWarning read (module/song_internal.h),
+// so loads on different threads at once keep their own.
+bool LoadXm(Song* song, Stream* stream, LoadReport* report);
 // Reads an XM module from size bytes at bytes (which may be freed after the
 // call) into a new Song through a memory stream of its own: the one way to
 // load from memory. Null when refused, with the reason in report->failure

@@ -22,6 +22,7 @@
 
 #include "module/point_memory.h"
 #include "module/song.h"
+#include "module/song_internal.h"  // LoadXmFailure, LoadXmWarning
 
 // Constants --------------------------------------------------------------------
 

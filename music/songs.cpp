@@ -8,6 +8,7 @@
 #include "mixer/mixer.h"    // MixerBusy, StopPlayback
 #include "module/song.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "stream/stream.h"
 
 // Opens a Stream on the name, reads an XM module, closes the Stream; null when

@@ -2,6 +2,7 @@
 #include "assets/assets.h"  // LockRawData, RawDataSize: the tune's bytes
 #include "mixer/mixer.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "platform/platform.h"  // the audio device, thread priority and the refill hook
 #include "stream/stream.h"
 

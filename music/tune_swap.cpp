@@ -1,7 +1,8 @@
-// The live preview's tune swap: see music.h (SwapTuneOnChange).
+// The live preview's tune swap: see music_internal.h (SwapTuneOnChange).
 #include "assets/assets.h"  // LockRawData, RawDataSize, kResourceTune
 #include "mixer/mixer.h"    // CurrentSong, StartPlayback
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "stream/stream.h"  // MemoryAttach
 
 // Helpers --------------------------------------------------------------------

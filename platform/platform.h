@@ -15,14 +15,19 @@
 // RegisterWindowClass -> CreateMainWindow -> [SwitchDisplayMode] ->
 // CreateGlContext -> PumpOneMessage / SwapMainBuffers ... -> RestoreDisplayMode
 // -> DestroyPlatformWindow -> EndProcess. Clock, resources, threads and the
-// audio device need no window.
+// audio device need no window. The audio refill (RegisterAudioRefill) and the
+// resource-change functions (RegisterResourceChange) are registered by the
+// layers above before the platform needs them: music/ registers both, scene/
+// its resource change.
 // Threads: everything but the audio device and the thread calls belongs to
 // the main thread. PumpOneMessage dispatches to the registered window
 // procedure on the calling thread. Where the platform has no threads (the web
 // page), its audio callback and a timer call the registered audio refill.
+// The resource-change functions are called on the main thread, inside
+// SwapMainBuffers.
 // Not done here: any policy, and nothing of the layers above: where the
-// platform must call up (the window procedure, the audio refill), the layer
-// above registers a function with it. What a message means, what is fatal and which
+// platform must call up (the window procedure, the audio refill, the
+// resource change), the layer above registers a function with it. What a message means, what is fatal and which
 // text a box shows are the application's.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "platform/platform.h"  // PumpOneMessage, ClockMilliseconds, SwapMainBuffers
 #include "scene/scene.h"
+#include "scene/scene_internal.h"
 
 // Constants -----------------------------------------------------------------------
 static const int32_t kFadeMilliseconds = 2000;

@@ -3,6 +3,7 @@
 #include "assets/assets.h"      // the decoders and the textures' refill
 #include "platform/platform.h"  // RegisterResourceChange, ClockMilliseconds
 #include "scene/scene.h"
+#include "scene/scene_internal.h"
 
 // Constants -----------------------------------------------------------------------
 static const int32_t kFadeInMilliseconds = 2000;  // a photo is fully shown from start + this

@@ -5,6 +5,7 @@
 #include "assets/assets.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "scene/scene_internal.h"
 
 // Constants -----------------------------------------------------------------------
 static const double kRandomScale = 1.0 / 16384.0;  // 2^-14

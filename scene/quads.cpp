@@ -2,6 +2,7 @@
 #include "assets/assets.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "scene/scene_internal.h"
 
 // Constants -----------------------------------------------------------------------
 static const int kScreenWidth = 800;

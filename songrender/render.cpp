@@ -8,6 +8,7 @@
 #include "engine/engine.h"  // the player's engine and its hooks
 #include "mixer/mixer.h"    // the offline device, the ring, MixBlock
 #include "songrender/songrender.h"
+#include "songrender/songrender_internal.h"
 
 // Helpers --------------------------------------------------------------------
 

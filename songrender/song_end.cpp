@@ -8,6 +8,7 @@
 #include "engine/engine.h"  // ChannelTable: each channel's volume for the meters
 #include "mixer/mixer.h"    // MixVoices for the ticks before the start frame
 #include "songrender/songrender.h"
+#include "songrender/songrender_internal.h"
 
 // Constants ------------------------------------------------------------------
 

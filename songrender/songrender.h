@@ -6,7 +6,8 @@
 //
 // Call order for a render: MakePlayer (or DefaultPlayer) ->
 // LoadSongFromMemory -> the mixer's and engine's settings (mute, gain,
-// width) -> StartPull -> RenderSong or PullFrames ... -> ReleaseLoadedSong.
+// width) -> StartPull -> (PullSkip) -> RenderSong or PullFrames ... ->
+// ReleaseLoadedSong -> ReleasePlayer.
 // For the length alone: FindSongEnd (it stops the Song and puts its hooks
 // back) or NaturalSeconds.
 // play watches a Song on the platform's audio device itself: WatchSongEnd,
@@ -37,11 +38,14 @@
 // frames from it, so each gives the same frames as the others.
 //
 // Threads: the watcher runs where MixBlock runs; SongEndFrame, StartFrame
-// and the row log may be read from another thread. StartSongRender,
-// FindSongEnd, RenderSong and the pull run on the caller's thread (the
+// and the row log may be read from another thread. FindSongEnd,
+// NaturalSeconds, RenderSong and the pull run on the caller's thread (the
 // offline device has no mixing thread). One thread at a time per Player;
 // different Players share nothing mutable and may render on different
 // threads at once (made with MakePlayer: the default one is the process's).
+// What only songrender/'s own files and its tests use (the watchers'
+// making, RunToSongEnd, StartSongRender, PullBlock, PullTotalFrames) is in
+// songrender/songrender_internal.h.
 // Not done here: reading files (the tools), encoders (the tools' own sinks).
 #pragma once
 
@@ -116,17 +120,14 @@ struct SongStart {
 // The song-end watcher -------------------------------------------------------------
 
 // Starts watching this Song (before StartPlayback); engineTick is the routine
-// the Song plays with (EngineTick, as LoadSong stores it; the default engine). maxFrames: give up looking for an
-// end after that many frames (the end is then that frame). repeats: the end
-// is the one after that many returns to the start.
+// the Song plays with (EngineTick, as the loaders store it; the default
+// engine). maxFrames: give up looking for an end after that many frames (the
+// end is then that frame). repeats: the end is the one after that many
+// returns to the start.
 void WatchSongEnd(Song* song, SongCallback engineTick, int64_t maxFrames, int32_t repeats, SongStart start);
 // The same on a watcher of its own (a Player's); engineUser goes with engineTick.
 void WatchSongEnd(SongWatch* watch, Song* song, SongCallback engineTick, void* engineUser, int64_t maxFrames,
                   int32_t repeats, SongStart start);
-// A watcher for a Player (MakePlayer makes one); the default one.
-SongWatch* MakeSongWatch(Engine* engine, Mixer* mixer);
-void ReleaseSongWatch(SongWatch* watch);
-SongWatch* DefaultSongWatch();
 // The frame at which the song ends, or -1 while none has been found.
 int64_t SongEndFrame();
 int64_t SongEndFrame(const SongWatch* watch);
@@ -145,19 +146,9 @@ struct RowView {
 };
 RowView RowAtFrame(int64_t frame);
 RowView RowAtFrame(SongWatch* watch, int64_t frame);
-// Runs the watched song's ticks on, without mixing, until its end is found
-// (or maxFrames); returns the end frame. The end is the one MixBlock would
-// find: the tick lengths do not depend on the mix.
-int64_t RunToSongEnd(Song* song);
-int64_t RunToSongEnd(SongWatch* watch, Song* song);
 
 // Offline playback -----------------------------------------------------------------
 
-// Starts the Song on the player's offline device at rate with the watcher
-// (around the player's engine) and the mixer's current settings. False when
-// the output cannot open or playback cannot start (out of memory).
-bool StartSongRender(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start);
-bool StartSongRender(Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start);
 // The song's natural end in frames at rate (from start, after repeats more
 // passes), found by running its ticks unmixed on the offline device; maxFrames
 // when none was found by then (*gaveUp true; may be null). -1 when the song
@@ -186,7 +177,9 @@ struct SongSpan {
 // The pull render -------------------------------------------------------------
 
 // Starts the Song for a pull render of span on the player's offline device
-// (as StartSongRender, but nothing is mixed until frames are asked for).
+// with the watcher (around the player's engine) and the mixer's current
+// settings; nothing is mixed until frames are asked for. False when the
+// output cannot open or playback cannot start (out of memory).
 bool StartPull(Player* player, Song* song, int32_t rate, int64_t maxFrames, int32_t repeats, SongStart start,
                SongSpan span);
 // The next frames of the render after the skip: up to count into pcm (16-bit
@@ -195,19 +188,12 @@ bool StartPull(Player* player, Song* song, int32_t rate, int64_t maxFrames, int3
 // the frames given: count, fewer only at the end of the span. The frames are
 // those of RenderSong (the skip is mixed and dropped on the first call).
 int64_t PullFrames(Player* player, int16_t* pcm, float* floats, int64_t count);
-// Like PullFrames, without copying: the next frames of the current block, at
-// most count; *frames points at them in the ring (valid until the next call).
-// 0 at the end.
-int64_t PullBlock(Player* player, const int16_t** frames, const float** floats, int64_t count);
 // Plays the span's skip now rather than at the first pull (a seek that
 // shows its place at once); the frames pulled so far after it (less than the
 // skip when the song ends before).
 int64_t PullSkip(Player* player);
 // The song frames handed out so far, the skipped ones included.
 int64_t PulledFrames(const Player* player);
-// The frames the span gives in all (the skip included) when known, -1 while
-// the end is not known or never comes.
-int64_t PullTotalFrames(const Player* player);
 // Hands the pull render's frames (after StartPull) to output, block by
 // block, until the end of StartPull's span: the frames of the ring the demo's
 // device plays, in its order (each block mixed once, nothing past the end).

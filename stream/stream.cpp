@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>  // std::nothrow: a failed allocation is a failed open, never a throw
 
+#include "stream/stream_internal.h"
+
 // State ----------------------------------------------------------------------
 
 struct StreamCallbacks {

@@ -3,18 +3,23 @@
 // Five callbacks (open, close, read, seek, tell) are registered once; a Stream
 // wraps one handle that the open callback returned. The memory stream is the
 // one implementation this program registers: it reads from a block of bytes
-// attached with MemoryAttach (an embedded resource, or a file a tool has read).
+// attached with MemoryAttach (an embedded resource). A tool that reads a
+// file opens its Stream on functions of its own (StreamOpenWith).
 //
 // Call order: RegisterStreamCallbacks(Memory...) -> MemoryAttach -> StreamOpen ->
 // StreamRead/Seek/Tell ... -> StreamClose.
 // A stream as a value: StreamFunctions carry their own user pointer, so a
 // caller may open a Stream on its own set (StreamOpenWith) without the
-// registered one; a MemoryStream record with MemoryStreamFunctions is the
-// memory stream as such a value (MemoryStreamOpen does both).
+// registered one; MemoryStreamOpen opens the memory stream as such a value
+// over a MemoryStream record of the caller's (the loader's LoadXmFromMemory).
 // Threads: the registered set and the one memory stream behind MemoryAttach
 // are for the main thread only (start-up and loading); nothing here is
 // locked. Streams opened on their own functions touch only their user's
 // state: different ones may be read on different threads at once.
+// Above stream/: music/ registers the memory stream and opens its tune,
+// module/ reads, mixer/ asks StreamCallbacksRegistered, the tools open
+// Streams on their own functions. MemoryStreamFunctions, which only
+// stream/'s own files and its tests use, is in stream/stream_internal.h.
 // Not done here: files, buffering, error reporting. Short reads return fewer
 // bytes; seeks past the end stop at the end.
 #pragma once
@@ -67,9 +72,6 @@ struct MemoryStream {
     int32_t size;
     int32_t position;  // always 0..size
 };
-// The set that reads memory (a null base or a negative size: an empty block;
-// the position starts at 0). Every handle shares the one position.
-StreamFunctions MemoryStreamFunctions(MemoryStream* memory, const uint8_t* base, int32_t size);
 // A Stream over size bytes at base, read through memory (the caller's record,
 // which must outlive the Stream); null when out of memory.
 Stream* MemoryStreamOpen(MemoryStream* memory, const uint8_t* base, int32_t size);

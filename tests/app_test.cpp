@@ -13,6 +13,7 @@
 
 #include "app/shell.h"
 #include "assets/assets.h"
+#include "assets/assets_internal.h"
 #include "mixer/mixer.h"  // CurrentSong
 #include "music/music.h"  // StartMusic
 #include "platform/headless/headless.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "assets/assets_internal.h"
 #include "platform/headless/headless.h"
 
 namespace {

@@ -9,7 +9,9 @@
 
 #include "engine/engine.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "module/song.h"
+#include "module/song_internal.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 

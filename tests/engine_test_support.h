@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "stream/stream.h"

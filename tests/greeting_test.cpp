@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "module/song.h"
+#include "module/song_internal.h"
 #include "tests/test_files.h"
 
 // stb_image_write makes the PNG and JPEG fixtures the tests feed in.

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "fuzz/seed_modules.h"
 #include "fuzz/song_checks.h"
 #include "fuzz/voice_checks.h"
 #include "mixer/mixer.h"
 #include "module/song.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 

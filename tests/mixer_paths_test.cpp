@@ -13,6 +13,7 @@
 
 #include "mixer/mix_kernels.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "stream/stream.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/mixer_internal.h"
 #include "stream/stream.h"
 
 namespace {

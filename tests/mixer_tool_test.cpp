@@ -25,6 +25,7 @@
 
 #include "mixer/mixer.h"
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "stream/stream.h"

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "mixer/mixer.h"
+#include "module/song_internal.h"  // LoadXmFailure, LoadXmWarning
 #include "music/music.h"
+#include "music/music_internal.h"
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 

@@ -19,6 +19,7 @@
 #include "fuzz/song_checks.h"
 #include "module/point_memory.h"
 #include "module/song.h"
+#include "module/song_internal.h"  // LoadXmFailure, LoadXmWarning
 #include "stream/stream.h"
 #include "xmwrite/xm_writer.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "stream/stream.h"

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "assets/assets.h"  // the decoded pictures, their resources and layouts
+#include "assets/assets_internal.h"
 #include "platform/headless/headless.h"
+#include "scene/scene_internal.h"
 
 // Every C++ allocation of the test program is counted, so a test can see that
 // drawing a frame makes none. Not under the sanitizers, which own operator new.

@@ -11,9 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine.h"  // EngineTick, EngineReset
+#include "engine/engine.h"  // EngineTick
 #include "mixer/mixer.h"    // CloseOutput
-#include "music/music.h"    // LoadSong, FreeSong
+#include "mixer/mixer_internal.h"
+#include "music/music.h"
+#include "music/music_internal.h"  // LoadSong, FreeSong
+#include "songrender/songrender_internal.h"
 #include "stream/stream.h"
 #include "tests/tone_module.h"
 #include "xmwrite/xm_writer.h"

@@ -19,7 +19,9 @@
 
 #include "assets/assets.h"  // the strip pictures' layout
 #include "scene/scene.h"    // the strip clock the length rules follow
+#include "scene/scene_internal.h"
 #include "tests/offscreen_gl.h"  // Mesa's leak suppressions for the sanitizer builds
+#include "video/video_internal.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // and messengers play: the scene drawn offscreen frame by frame at exact
 // scene times (frame n at n * 1000 / fps ms on all three scene clocks, the
 // first frame already in the scene) and the tune rendered by our own player
-// at 48000 Hz through the offline device, exactly as `wobix-xm render` does.
+// at 48000 Hz through songrender/'s pull render on the offline device,
+// exactly as `wobix-xm render` does.
 // The last two seconds fade picture and sound out together. The encoding is
 // the ffmpeg program's (H.264 Main profile yuv420p 800 x 600, AAC-LC, index
 // at the front): raw RGB frames go to it through a pipe while the next frame
@@ -11,12 +12,18 @@
 //
 // Call order: VideoRequest filled by AddVideoOptions on a CLI11 command line
 // (greeting-video; make-greeting checks its values with ParseVideoSeconds and
-// ParseVideoFps) -> CheckVideoRequest (before any work) -> MakeVideo ->
-// VideoSummaryLine. Nothing is written under the output name
-// until the whole video is made: the sound and the video go to temporary
-// files beside it, renamed on success and removed on every failure.
+// ParseVideoFps) -> CheckVideoExitCode (before any work) -> RunVideo. The
+// length, picture and fade rules (VideoSoundFrames to FadeSoundFrames) are
+// the page's video's too (webvideo/ compiles video_timing.cpp).
+// What only video/'s own files and its tests use (CheckVideoRequest,
+// MakeVideo, VideoSummaryLine and their VideoSummary) is in
+// video/video_internal.h; the steps between the files in video/video_steps.h.
+// Nothing is written under the output name until the whole video is made:
+// the sound and the video go to temporary files beside it, renamed on
+// success and removed on every failure.
 // Length: the tune's natural length (once through the song, as wobix-xm
-// finds it), at least one 33-second photo cycle; --seconds sets it exactly.
+// finds it), at least one 33-second photo cycle and long enough to show
+// every line once, at most 3 minutes; --seconds sets it exactly.
 // Threads: one thread (it owns the offscreen GL context and the player).
 // Not done here: an encoder of our own, or drawing the scene (scene/ does).
 #pragma once
@@ -51,14 +58,6 @@ struct VideoRequest {
     bool forceGiven = false;
 };
 
-struct VideoSummary {
-    int64_t frames;       // pictures
-    int64_t soundFrames;  // at kVideoSoundRate
-    double seconds;       // the sound's length
-    uint64_t bytes;       // the file's size
-    bool noEndFound;      // the song never ended: the longest natural length was used
-};
-
 // Adds --seconds S, --fps N and --force to a CLI11 command line, filling
 // request as they are parsed; a bad value is the parser's usage mistake
 // ("--seconds: needs ...").
@@ -67,9 +66,6 @@ void AddVideoOptions(CLI::App* app, VideoRequest* request);
 bool ParseVideoSeconds(const char* text, double* seconds);
 // A whole number of frames per second from kVideoMinFps to kVideoMaxFps.
 bool ParseVideoFps(const char* text, int* fps);
-// Before any work: the options fit together and the output may be written
-// (not an existing file without force, not a folder). False with one line.
-bool CheckVideoRequest(const VideoRequest& request, std::string* error);
 
 // The length, picture and fade rules below (video_timing.cpp) have no input
 // or output: the page's video (webvideo/) compiles them too.
@@ -101,14 +97,14 @@ double VideoFadeGain(double t, double totalSeconds);
 // by VideoFadeGain and rounded (the video and the page's video fade alike).
 void FadeSoundFrames(int16_t* frames, int64_t count, int64_t firstFrame, int64_t totalFrames);
 
-// Makes the video. False with one line in *error; nothing is then left
-// under the output name or beside it.
-bool MakeVideo(const VideoRequest& request, VideoSummary* summary, std::string* error);
-// For a tool's main: CheckVideoRequest with its line on stderr ("TOOL: ...");
-// 0 fine, 2 video options without --video, 1 another problem.
+// For a tool's main, before any work: the options fit together and the
+// output may be written (not an existing file without force, not a folder);
+// else one line on stderr ("TOOL: ..."). 0 fine, 2 video options without
+// --video, 1 another problem.
 int CheckVideoExitCode(const VideoRequest& request, const char* tool);
-// For a tool's main: MakeVideo with the progress bar when stderr is a
-// terminal, then the summary line on stdout; 0, or 1 with the line on stderr.
+// For a tool's main: makes the video, with the progress bar when stderr is
+// a terminal, then the summary line on stdout ("TOOL: wrote FILE: 60.0 s,
+// 1800 frames at 30 fps, 800 x 600, 9.4 MB"), after a note on stderr when
+// the tune has no end (the longest natural length was used); 0, or 1 with
+// one line on stderr, nothing then left under the output name or beside it.
 int RunVideo(VideoRequest request, const char* tool);
-// "wrote FILE: 60.0 s, 1800 frames at 30 fps, 9.4 MB"
-std::string VideoSummaryLine(const VideoRequest& request, const VideoSummary& summary);

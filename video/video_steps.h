@@ -10,6 +10,7 @@
 #include <string>
 
 #include "video/video.h"
+#include "video/video_internal.h"
 
 // Set by the signal handler while a video is made (video.cpp); every step
 // stops when it turns 1.

@@ -22,7 +22,7 @@ import {
   canEncodeAudio, canEncodeVideo,
 } from 'mediabunny';
 import { registerAacEncoder } from '@mediabunny/aac-encoder';
-import { kSoundRate, kVideoFps, kVideoHeight, kVideoWidth } from './frames.js';
+import { videoNumbers } from './frames.js';
 
 // A minute at most 16 MB (the largest one messenger sends inline): the
 // pictures' bitrate leaves room for the sound and the file's index.
@@ -66,9 +66,10 @@ export function rgbaToI420(rgba, width, height, out = new Uint8Array(width * hei
 }
 
 async function pictureCodec() {
+  const { width, height } = await videoNumbers();
   for (const fullCodecString of kPictureCodecs) {
     const fits = await canEncodeVideo('avc', {
-      width: kVideoWidth, height: kVideoHeight, bitrate: kPictureBitrate, fullCodecString,
+      width, height, bitrate: kPictureBitrate, fullCodecString,
     });
     if (fits) return fullCodecString;
   }
@@ -76,7 +77,8 @@ async function pictureCodec() {
 }
 
 async function ensureAac() {
-  const options = { numberOfChannels: 2, sampleRate: kSoundRate, bitrate: kSoundBitrate };
+  const { soundRate } = await videoNumbers();
+  const options = { numberOfChannels: 2, sampleRate: soundRate, bitrate: kSoundBitrate };
   if (await canEncodeAudio('aac', options)) return true;
   if (!aacRegistered) {
     registerAacEncoder();
@@ -93,7 +95,10 @@ export async function videoSupportProblem() {
       : 'This browser cannot make videos: it has no WebCodecs VideoEncoder (Chrome, Edge, Safari 17 and Firefox 130 have one).';
   }
   if (typeof WebAssembly === 'undefined') return 'This browser cannot make videos: it has no WebAssembly.';
-  if (!(await pictureCodec())) return 'This browser cannot make videos: its VideoEncoder has no H.264 (Main or Baseline) at 800 x 600.';
+  if (!(await pictureCodec())) {
+    const { width, height } = await videoNumbers();
+    return `This browser cannot make videos: its VideoEncoder has no H.264 (Main or Baseline) at ${width} x ${height}.`;
+  }
   if (!(await ensureAac())) return 'This browser cannot make videos: it has no AAC sound encoder, not even the built-in one.';
   return null;
 }
@@ -103,6 +108,7 @@ export async function videoSupportProblem() {
 export async function openMp4({ title = '', comment = '' } = {}) {
   const fullCodecString = await pictureCodec();
   if (!fullCodecString || !(await ensureAac())) throw new Error(await videoSupportProblem());
+  const { width, height, fps, soundRate } = await videoNumbers();
   const target = new BufferTarget();
   const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'in-memory' }), target });
   const pictures = new VideoSampleSource({
@@ -110,7 +116,7 @@ export async function openMp4({ title = '', comment = '' } = {}) {
     latencyMode: 'quality',
   });
   const sound = new AudioSampleSource({ codec: 'aac', bitrate: kSoundBitrate });
-  output.addVideoTrack(pictures, { frameRate: kVideoFps });
+  output.addVideoTrack(pictures, { frameRate: fps });
   output.addAudioTrack(sound);
   output.setMetadataTags({ title, comment, creationTime: null });
   await output.start();
@@ -119,10 +125,10 @@ export async function openMp4({ title = '', comment = '' } = {}) {
     codec: fullCodecString,
     // Picture n (RGBA rows bottom first), at n / 30 s for 1 / 30 s.
     async addPicture(n, rgba) {
-      yuv = rgbaToI420(rgba, kVideoWidth, kVideoHeight, yuv || undefined);
+      yuv = rgbaToI420(rgba, width, height, yuv || undefined);
       const sample = new VideoSample(yuv, {
-        format: 'I420', codedWidth: kVideoWidth, codedHeight: kVideoHeight, timestamp: n / kVideoFps,
-        duration: 1 / kVideoFps, colorSpace: kColorSpace,
+        format: 'I420', codedWidth: width, codedHeight: height, timestamp: n / fps,
+        duration: 1 / fps, colorSpace: kColorSpace,
       });
       try {
         await pictures.add(sample);
@@ -133,7 +139,7 @@ export async function openMp4({ title = '', comment = '' } = {}) {
     // Interleaved stereo floats starting at sound frame firstFrame.
     async addSound(floats, firstFrame) {
       const sample = new AudioSample({
-        data: floats, format: 'f32', numberOfChannels: 2, sampleRate: kSoundRate, timestamp: firstFrame / kSoundRate,
+        data: floats, format: 'f32', numberOfChannels: 2, sampleRate: soundRate, timestamp: firstFrame / soundRate,
       });
       try {
         await sound.add(sample);

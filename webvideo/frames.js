@@ -4,7 +4,8 @@
 // `wobix-xm render --rate 48000` makes it; the last two seconds faded.
 //
 // Use: const program = await openGreetingProgram(entries, seconds);
-//      program.drawFrame(n) (n from 0 in order), program.nextSound(count),
+//      program.width, .height, .fps, .soundRate (the video's numbers, from
+//      the program), program.drawFrame(n) (n from 0 in order), program.nextSound(count),
 //      program.close(). A failure throws an Error whose message is one
 //      sentence for the person making the video.
 
@@ -15,18 +16,35 @@ export function useWebVideoProgram(factory) {
   createWebVideo = factory;
 }
 
-export const kVideoWidth = 800;
-export const kVideoHeight = 600;
-export const kVideoFps = 30;
-export const kSoundRate = 48000;
+// The video's numbers as the program defines them (web_video.h):
+// {width, height, fps, soundRate}, the picture in pixels, pictures per
+// second, sound frames per second.
+function programNumbers(module) {
+  return {
+    width: module._WebVideoWidth(),
+    height: module._WebVideoHeight(),
+    fps: module._WebVideoFps(),
+    soundRate: module._WebVideoSoundRate(),
+  };
+}
+
+// The video's numbers before any program is open (the encoder's checks):
+// read once from a program of their own.
+let numbers = null;
+export async function videoNumbers() {
+  if (!numbers) numbers = programNumbers(await createWebVideo({}));
+  return numbers;
+}
 
 // entries: [{id, bytes: Uint8Array}] (the greeting's resources); seconds: the
 // length, or 0 for the tune once through (at least one 33-second photo cycle).
 export async function openGreetingProgram(entries, seconds) {
   const canvas = document.createElement('canvas');
-  canvas.width = kVideoWidth;
-  canvas.height = kVideoHeight;
   const module = await createWebVideo({ videoCanvas: canvas });
+  const { width, height, fps, soundRate } = programNumbers(module);
+  numbers = numbers || { width, height, fps, soundRate };
+  canvas.width = width;
+  canvas.height = height;
   const failure = () => new Error(module.UTF8ToString(module._WebVideoFailure()));
   for (const entry of entries) {
     const target = module._WebVideoResourceBuffer(entry.id, entry.bytes.length);
@@ -38,9 +56,13 @@ export async function openGreetingProgram(entries, seconds) {
   if (!soundFrames) throw failure();
   const frameCount = module._WebVideoFrameCount();
   const gl = canvas.getContext('webgl');  // the program's own context
-  const rgba = new Uint8Array(kVideoWidth * kVideoHeight * 4);
+  const rgba = new Uint8Array(width * height * 4);
   return {
     canvas,
+    width,
+    height,
+    fps,
+    soundRate,
     soundFrames,
     frameCount,
     title: module.UTF8ToString(module._WebVideoTitle()),
@@ -51,7 +73,7 @@ export async function openGreetingProgram(entries, seconds) {
     // The picture drawn last as RGBA rows, the bottom row first (WebGL's
     // order); the array is reused by the next call.
     readPicture() {
-      gl.readPixels(0, 0, kVideoWidth, kVideoHeight, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
       return rgba;
     },
     // The next count frames of sound as interleaved stereo floats (a copy).

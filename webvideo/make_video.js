@@ -15,7 +15,7 @@
 //               promise rejects with an Error named 'AbortError'; nothing is kept
 // The page stays usable: the work yields to the browser after every picture.
 // A problem rejects with an Error whose message is one sentence for a person.
-import { kSoundRate, kVideoFps, openGreetingProgram } from './frames.js';
+import { openGreetingProgram } from './frames.js';
 import { openMp4, videoSupportProblem } from './encoder.js';
 
 export { videoSupportProblem };
@@ -39,9 +39,10 @@ function pageVersion() {
   const meta = typeof document !== 'undefined' && document.querySelector('meta[name="generator"]');
   return meta ? meta.content : '';
 }
-// The sound goes to the encoder this far ahead of the pictures, in pieces.
-const kSoundLeadFrames = kSoundRate;
-const kSoundPieceFrames = kSoundRate / 2;
+// The sound goes to the encoder this far ahead of the pictures, in pieces
+// (in seconds of sound).
+const kSoundLeadSeconds = 1;
+const kSoundPieceSeconds = 0.5;
 
 function aborted() {
   const error = new Error(kWords.cancelled);
@@ -70,6 +71,8 @@ export async function makeVideo({ entries, seconds = 0, onProgress = null, signa
   if (signal) signal.addEventListener('abort', stop);
   try {
     file = await openMp4({ title: program.title, comment: pageVersion() });
+    const soundLeadFrames = program.soundRate * kSoundLeadSeconds;
+    const soundPieceFrames = program.soundRate * kSoundPieceSeconds;
     const started = performance.now();
     let soundSent = 0;
     program.drawFrame(0);
@@ -80,9 +83,9 @@ export async function makeVideo({ entries, seconds = 0, onProgress = null, signa
       const added = file.addPicture(n, program.readPicture());
       if (n + 1 < program.frameCount) program.drawFrame(n + 1);
       await added;
-      const soundWanted = Math.min(program.soundFrames, Math.ceil((n + 1) * kSoundRate / kVideoFps) + kSoundLeadFrames);
+      const soundWanted = Math.min(program.soundFrames, Math.ceil((n + 1) * program.soundRate / program.fps) + soundLeadFrames);
       while (soundSent < soundWanted) {
-        const count = Math.min(kSoundPieceFrames, soundWanted - soundSent);
+        const count = Math.min(soundPieceFrames, soundWanted - soundSent);
         await file.addSound(program.nextSound(count), soundSent);
         soundSent += count;
       }
@@ -111,7 +114,7 @@ export async function planVideo(entries, seconds = 0) {
   if (!goodLength(seconds)) throw new Error(kWords.badLength(seconds));
   const program = await openGreetingProgram(entries, seconds);
   try {
-    return { seconds: program.soundFrames / kSoundRate, pictures: program.frameCount, title: program.title };
+    return { seconds: program.soundFrames / program.soundRate, pictures: program.frameCount, title: program.title };
   } finally {
     program.close();
   }

@@ -21,6 +21,7 @@
 // Constants ------------------------------------------------------------------------
 enum : uint16_t { kTuneId = 102 };
 enum : int { kVideoFps = kVideoDefaultFps };
+enum : int { kVideoWidth = 800, kVideoHeight = 600 };  // the canvas the scene draws, as the native video's
 static const int64_t kLongestNaturalFrames = int64_t(kVideoLongestNaturalMs) * kVideoSoundRate / 1000;
 
 // State ----------------------------------------------------------------------------
@@ -160,9 +161,9 @@ void WebVideoDrawFrame(int32_t n) {
         glColor4f(0.0f, 0.0f, 0.0f, float(1.0 - gain));
         glBegin(GL_QUADS);
         glVertex2f(0.0f, 0.0f);
-        glVertex2f(0.0f, 600.0f);
-        glVertex2f(800.0f, 600.0f);
-        glVertex2f(800.0f, 0.0f);
+        glVertex2f(0.0f, float(kVideoHeight));
+        glVertex2f(float(kVideoWidth), float(kVideoHeight));
+        glVertex2f(float(kVideoWidth), 0.0f);
         glEnd();
         glDisable(GL_BLEND);
         glEnable(GL_TEXTURE_2D);
@@ -186,5 +187,21 @@ const char* WebVideoTitle() {
     title = bytes && size <= kTitleMaxBytes ? std::string(reinterpret_cast<const char*>(bytes), size) : "";
     if (title.empty() || !CheckTitle(title, &error)) title = kDefaultTitle;
     return title.c_str();
+}
+
+int32_t WebVideoWidth() {
+    return kVideoWidth;
+}
+
+int32_t WebVideoHeight() {
+    return kVideoHeight;
+}
+
+int32_t WebVideoFps() {
+    return kVideoFps;
+}
+
+int32_t WebVideoSoundRate() {
+    return kVideoSoundRate;
 }
 }

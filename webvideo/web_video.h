@@ -12,6 +12,9 @@
 //     seconds, or 0 for the natural length) -> WebVideoTitle() ->
 //     any number of WebVideoDrawFrame(n) (any order) and WebVideoNextSound(count)
 //     (the sound in order); WebVideoFailure() names the problem after a failed call.
+// The video's numbers (WebVideoWidth, WebVideoHeight, WebVideoFps,
+// WebVideoSoundRate) may be asked at any time: the page's JavaScript takes
+// them from here and keeps no copies of its own.
 // Picture n is drawn at n * 1000 / 30 ms on all three scene clocks, the first
 // picture already in the scene; the last two seconds fade picture and sound
 // out to black and silence, as the native tool does.
@@ -51,4 +54,11 @@ const char* WebVideoFailure();
 // The video's title, as greeting-video gives it: the greeting's title
 // resource when it keeps the title rule, else the demo's default title.
 const char* WebVideoTitle();
+// The video's numbers, the one home the page's JavaScript reads them from:
+// the picture's size in pixels (800 x 600), the pictures per second (30, as
+// greeting-video's default) and the sound's rate (48000 Hz, video.h's).
+int32_t WebVideoWidth();
+int32_t WebVideoHeight();
+int32_t WebVideoFps();
+int32_t WebVideoSoundRate();
 }

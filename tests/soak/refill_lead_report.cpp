@@ -17,7 +17,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "mixer/mixer.h"  // SmallestRefillLead
+#include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"  // SmallestRefillLead
 
 // The wrapped originals, under the names the linker's --wrap gives them
 // (StartMusic(uint16_t) and EndProcess(int), mangled).
