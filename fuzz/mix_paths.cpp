@@ -3,7 +3,7 @@
 // each).
 #include <cstdio>
 
-#include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"  // the mixing paths
 
 int main() {
     for (int32_t path = 0; path < kMixPathCount; path++)
