@@ -225,5 +225,11 @@ bool LoadXm(Song* song, Stream* stream, LoadReport* report);
 // "larger than 2 GiB". The hooks are left null: LoadSongFromMemory
 // (songrender/) stores a player's engine. Release with ReleaseSong.
 Song* LoadXmFromMemory(const uint8_t* bytes, int64_t size, LoadReport* report);
+// Reads an XM module through an open stream (null: "out of memory", as
+// StreamOpen returns when it cannot make one) into a new Song, and closes the
+// stream: LoadXmFromMemory's reader, and the tools' over their own streams.
+// Null when refused, with the reason in report->failure (report may be null);
+// the hooks are left null. Release with ReleaseSong.
+Song* LoadXmFromStream(Stream* stream, LoadReport* report);
 // Releases everything the Song owns and the Song itself (allocated with new Song{}).
 void ReleaseSong(Song* song);

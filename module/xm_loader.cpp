@@ -489,10 +489,15 @@ Song* LoadXmFromMemory(const uint8_t* bytes, int64_t size, LoadReport* report) {
         std::snprintf(report->failure, sizeof report->failure, "larger than 2 GiB");
         return nullptr;
     }
-    Song* song = nullptr;
     MemoryStream memory = {};
-    Stream* stream = MemoryStreamOpen(&memory, bytes, int32_t(size));
-    if (stream) song = new (std::nothrow) Song{};
+    return LoadXmFromStream(MemoryStreamOpen(&memory, bytes, int32_t(size)), report);
+}
+
+Song* LoadXmFromStream(Stream* stream, LoadReport* report) {
+    LoadReport ignored;
+    if (!report) report = &ignored;
+    *report = LoadReport{};
+    Song* song = stream ? new (std::nothrow) Song{} : nullptr;
     if (!song) {
         StreamClose(stream);
         std::snprintf(report->failure, sizeof report->failure, "out of memory");

@@ -79,20 +79,8 @@ static int32_t FileTell(void* user, int32_t) {
 static Song* LoadFromFile(FILE* file, int64_t size, LoadReport* report) {
     FileStream fileStream = {file, size};
     const StreamFunctions functions = {FileOpen, FileClose, FileRead, FileSeek, FileTell, &fileStream};
-    Stream* stream = StreamOpenWith(&functions, "");
-    Song* song = stream ? new (std::nothrow) Song{} : nullptr;
-    if (!song) {
-        StreamClose(stream);
-        std::snprintf(report->failure, sizeof report->failure, "out of memory");
-        return nullptr;
-    }
-    const bool loaded = LoadXm(song, stream, report);
-    StreamClose(stream);
-    if (!loaded) {
-        ReleaseSong(song);
-        return nullptr;
-    }
-    UseEngine(song, DefaultPlayer()->engine);
+    Song* song = LoadXmFromStream(StreamOpenWith(&functions, ""), report);
+    if (song) UseEngine(song, DefaultPlayer()->engine);
     return song;
 }
 
