@@ -3,6 +3,7 @@
 #include "mixer/mixer.h"
 #include "music/music.h"
 #include "music/music_internal.h"
+#include "music/platform_device.h"  // the platform's audio device as the mixer sees it
 #include "platform/platform.h"  // the audio device, thread priority and the refill hook
 #include "stream/stream.h"
 
@@ -10,31 +11,12 @@
 
 static const int32_t kDemoOutputRate = 22050;
 
-// The platform's audio device as the mixer sees it: its functions with the
-// table's user pointer, which they do not need.
-static bool DeviceOpen(void*, int32_t rate) {
-    return AudioOpen(rate);
-}
-static void DevicePlay(void*, const int16_t* ring, uint32_t bytes) {
-    AudioPlayLoop(ring, bytes);
-}
-static uint64_t DevicePosition(void*) {
-    return AudioPosition();
-}
-static void DeviceReset(void*) {
-    AudioReset();
-}
-static void DeviceClose(void*) {
-    AudioClose();
-}
-static void DeviceRaisePriority(void*) {
-    RaiseThreadPriority();
-}
-static void DeviceCommit(void*) {
-    AudioCommit();
-}
+// The platform's audio device; the mixing thread asks for time-critical
+// priority (it competes with the frame loop).
 static const AudioDevice platformAudioDevice = {
-    DeviceOpen, DevicePlay, DevicePosition, DeviceReset, DeviceClose, DeviceRaisePriority, DeviceCommit, nullptr,
+    platform_device::Open,  platform_device::Play,          platform_device::Position,
+    platform_device::Reset, platform_device::Close,         platform_device::RaisePriority,
+    platform_device::Commit, nullptr,
 };
 
 // State ----------------------------------------------------------------------

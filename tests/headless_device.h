@@ -1,33 +1,12 @@
-// The headless platform's audio device as the mixer sees it: its functions
-// with the table's user pointer, which they do not need (playback and tool
-// tests).
+// The headless platform's audio device as the mixer sees it (playback and
+// tool tests): the platform's pass-through functions of
+// music/platform_device.h over the headless back end, without a priority
+// change.
 #pragma once
 
-#include "mixer/mixer.h"
-#include "platform/platform.h"
+#include "music/platform_device.h"
 
-namespace headless_device {
-
-inline bool Open(void*, int32_t rate) {
-    return AudioOpen(rate);
-}
-inline void Play(void*, const int16_t* ring, uint32_t bytes) {
-    AudioPlayLoop(ring, bytes);
-}
-inline uint64_t Position(void*) {
-    return AudioPosition();
-}
-inline void Reset(void*) {
-    AudioReset();
-}
-inline void Close(void*) {
-    AudioClose();
-}
-inline void Commit(void*) {
-    AudioCommit();
-}
-
-}  // namespace headless_device
+namespace headless_device = platform_device;
 
 inline const AudioDevice kHeadlessAudioDevice = {headless_device::Open,     headless_device::Play,
                                                  headless_device::Position, headless_device::Reset,

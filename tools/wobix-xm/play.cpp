@@ -26,7 +26,7 @@
 #include <termios.h>    // raw keys while playing
 #include <unistd.h>
 
-#include "platform/platform.h"  // the audio device
+#include "music/platform_device.h"  // the platform's audio device as the mixer sees it
 #endif
 
 // Constants ------------------------------------------------------------------
@@ -39,30 +39,12 @@ static const double kGainStepDb = 1.0;
 
 static volatile std::sig_atomic_t interrupted = 0;
 
-// The platform's audio device as the mixer sees it: its functions with the
-// table's user pointer, which they do not need. No priority change: the tool
-// has no window to compete with, and the ring holds two seconds (raising it
-// would pull in the window side of the platform).
-static bool DeviceOpen(void*, int32_t rate) {
-    return AudioOpen(rate);
-}
-static void DevicePlay(void*, const int16_t* ring, uint32_t bytes) {
-    AudioPlayLoop(ring, bytes);
-}
-static uint64_t DevicePosition(void*) {
-    return AudioPosition();
-}
-static void DeviceReset(void*) {
-    AudioReset();
-}
-static void DeviceClose(void*) {
-    AudioClose();
-}
-static void DeviceCommit(void*) {
-    AudioCommit();
-}
+// The platform's audio device. No priority change: the tool has no window to
+// compete with, and the ring holds two seconds (raising it would pull in the
+// window side of the platform).
 static const AudioDevice platformAudioDevice = {
-    DeviceOpen, DevicePlay, DevicePosition, DeviceReset, DeviceClose, nullptr, DeviceCommit, nullptr,
+    platform_device::Open,  platform_device::Play,  platform_device::Position, platform_device::Reset,
+    platform_device::Close, nullptr,                platform_device::Commit,   nullptr,
 };
 
 // The terminal in raw mode (no echo, keys at once) while playing.
