@@ -81,13 +81,16 @@ export function nameProblem(key, language, name) {
     return { key: 'nameOther', values: { why: refused } };
   }
   const words = occasionWords(key, language, person);
-  if (!words) return { key: 'nameOther', values: { why: refused } };
+  if (!words) return null;  // no such occasion: the built-in greeting, which has no name in it
   if (rules.checkTitle(words.title) !== '') return { key: 'nameTitle' };
   // The lines must fit their strips as this browser letters them.
   const checked = checkLines(words.lines.join('\n'));
   if (checked.problem) {
     const strip = checked.widths ? /strip (\d+)/.exec(checked.problem) : null;
-    return strip ? { key: 'nameTooWide', values: { n: strip[1] } } : { key: 'nameOther', values: { why: checked.problem.replace(/\.$/, '') } };
+    if (strip) return { key: 'nameTooWide', values: { n: strip[1] } };
+    const character = /no font here draws (.+) \((U\+[0-9A-F]+)\)/.exec(checked.problem);
+    if (character) return { key: 'nameNoFont', values: { character: character[1], code: character[2] } };
+    return { key: 'nameOther', values: { why: checked.problem.replace(/\.$/, '') } };
   }
   return null;
 }

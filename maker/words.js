@@ -126,6 +126,7 @@ const en = {
   nameTooWide: 'Name: with this name, strip {n} of the lettering would be too long.',
   nameOther: 'Name: {why}.',
   tuneOccasion: 'The occasion’s tune, {title}: {length} long, {channels} channels.',
+  nameNoFont: 'Name: no font of this browser draws {character} ({code}).',
 };
 
 const de = {
@@ -226,6 +227,7 @@ const de = {
   nameTooWide: 'Name: Mit diesem Namen würde Streifen {n} der Laufschrift zu lang.',
   nameOther: 'Name: {why}.',
   tuneOccasion: 'Die Musik des Anlasses, {title}: {length} lang, {channels} Kanäle.',
+  nameNoFont: 'Name: Keine Schrift dieses Browsers kann {character} ({code}) darstellen.',
 };
 
 const fr = {
@@ -326,6 +328,7 @@ const fr = {
   nameTooWide: 'Prénom : avec ce prénom, la bande {n} du texte défilant serait trop longue.',
   nameOther: 'Prénom : {why}.',
   tuneOccasion: 'La musique de l’occasion, {title} : {length}, {channels} canaux.',
+  nameNoFont: 'Prénom : aucune police de ce navigateur n’affiche {character} ({code}).',
 };
 
 const es = {
@@ -426,6 +429,7 @@ const es = {
   nameTooWide: 'Nombre: con este nombre, la franja {n} del texto sería demasiado larga.',
   nameOther: 'Nombre: {why}.',
   tuneOccasion: 'La música de la ocasión, {title}: dura {length}, {channels} canales.',
+  nameNoFont: 'Nombre: ninguna fuente de este navegador muestra {character} ({code}).',
 };
 
 const it = {
@@ -526,6 +530,7 @@ const it = {
   nameTooWide: 'Nome: con questo nome la striscia {n} della scritta sarebbe troppo lunga.',
   nameOther: 'Nome: {why}.',
   tuneOccasion: 'La musica dell’occasione, {title}: dura {length}, {channels} canali.',
+  nameNoFont: 'Nome: nessun font di questo browser mostra {character} ({code}).',
 };
 
 const pt = {
@@ -626,6 +631,7 @@ const pt = {
   nameTooWide: 'Nome: com este nome a faixa {n} do letreiro ficaria longa demais.',
   nameOther: 'Nome: {why}.',
   tuneOccasion: 'A música da ocasião, {title}: {length} de duração, {channels} canais.',
+  nameNoFont: 'Nome: nenhuma fonte deste navegador mostra {character} ({code}).',
 };
 
 const pl = {
@@ -730,6 +736,7 @@ const pl = {
   nameTooWide: 'Imię: z tym imieniem pasek {n} napisu byłby za długi.',
   nameOther: 'Imię: {why}.',
   tuneOccasion: 'Muzyka okazji, {title}: długość {length}, kanały: {channels}.',
+  nameNoFont: 'Imię: żadna czcionka tej przeglądarki nie rysuje znaku {character} ({code}).',
 };
 
 const ar = {
@@ -826,6 +833,7 @@ const ar = {
   nameTooWide: 'الاسم: بهذا الاسم يصبح الشريط {n} من الكتابة المتحركة أطول مما ينبغي.',
   nameOther: 'الاسم: {why}.',
   tuneOccasion: 'لحن المناسبة، {title}: مدته {length}، وعدد قنواته {channels}.',
+  nameNoFont: 'الاسم: لا يوجد خط في هذا المتصفح يرسم {character} ({code}).',
 };
 
 const ja = {
@@ -922,6 +930,7 @@ const ja = {
   nameTooWide: '名前：この名前では文字帯の{n}本目が長すぎます。',
   nameOther: '名前：{why}。',
   tuneOccasion: 'シーンの音楽、{title}：長さ{length}、{channels}チャンネル。',
+  nameNoFont: '名前：このブラウザーのフォントでは {character}（{code}）を表示できません。',
 };
 
 const zh = {
@@ -1018,6 +1027,7 @@ const zh = {
   nameTooWide: '名字：用这个名字，第 {n} 条滚动文字会太长。',
   nameOther: '名字：{why}。',
   tuneOccasion: '该场合的音乐，{title}：时长 {length}，{channels} 个声道。',
+  nameNoFont: '名字：此浏览器没有能显示 {character}（{code}）的字体。',
 };
 
 const kWords = { en, de, fr, es, it, pt, pl, ar, ja, zh };

@@ -337,6 +337,7 @@ test('a name the occasion refuses is said next to the field and changes nothing'
   const cases = [
     { name: 'too many characters', text: 'M'.repeat(41), alert: /the name is 41 characters long; at most 40 fit/ },
     { name: 'a tab', text: 'Mia\tLena', alert: /cannot hold tabs or line breaks/ },
+    { name: 'a character that is none', text: 'Mia \uE000', alert: /U\+E000/ },
     { name: 'too wide for the lettering', text: 'W'.repeat(40), occasion: 'wedding', language: 'de',
       alert: /Streifen 1 der Laufschrift zu lang/ },
   ];
