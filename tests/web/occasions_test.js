@@ -280,8 +280,10 @@ test('each occasion reaches the preview: its own background, its tune playing, a
     // The tune: named in the tune info, and the preview plays it from its start.
     const tuneName = tuneTitle(made.files.get(102));
     assert.ok((await text(page, 'tune-info')).includes(`"${tuneName}"`), `${occasion}: the tune info names "${tuneName}"`);
+    // Three seconds recorded after the change was shown (the new tune starts before that).
+    const shownAt = await recordedFrames(frame);
     await frame.waitForFunction((n) => window.audioLog.outputs[0].left.reduce((m, b) => m + b.length, 0) > n + 3 * 22050,
-                                kWait, heard);
+                                kWait, shownAt);
     const tune = path.join(made.dir, '102.xm');
     const own = rendered(tune, 6);
     const ownStart = firstSound(own);
