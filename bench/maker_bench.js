@@ -1,6 +1,7 @@
 // The maker page's numbers: size, time to usable (opened to controls
 // working, and to the preview's first frames), change to screen in the live
-// preview (a line and the title typed, a photo picked), a 48-megapixel photo
+// preview (a line and the title typed, an occasion chosen, a name typed, a
+// photo picked), a 48-megapixel photo
 // and a 12-megapixel HEIC decoded and shrunk, and saving a greeting
 // of six 12-megapixel photos and a 12-megapixel background (time, size).
 //   node bench/maker_bench.js MAKER_HTML PHOTO_DIR
@@ -73,6 +74,27 @@ async function previewed(page) {
     const titles = [];
     for (const title of ['Mia turns 7', 'Happy birthday, Mia']) titles.push(await typed('title', title));
     console.log(`change to screen, the title typed: ${titles.join(', ')} ms after the last key (goal 300 ms)`);
+    // An occasion chosen: from the menu's change (its pictures and tune made
+    // in the WebAssembly the first time, its ten lines lettered) to the frame
+    // showing it. The goal: 1 s.
+    await page.evaluate(() => document.getElementById('occasion').addEventListener('change', () => {
+      window.benchChosen = performance.now();
+    }, true));
+    const switches = [];
+    for (const occasion of ['christmas', 'new-year', 'wedding', 'new-baby', 'congratulations', 'love', 'thank-you',
+                            'christmas', 'birthday']) {
+      await page.select('#occasion', occasion);
+      await previewed(page);
+      switches.push(`${occasion} ${Math.round(await page.evaluate(() => window.maker.changedAt +
+                                                                     window.maker.previewMilliseconds - window.benchChosen))}`);
+    }
+    console.log(`change to screen, an occasion chosen: ${switches.join(', ')} ms from the choice (goal 1 s; ` +
+                'christmas again: made before)');
+    const names = [];
+    for (const name of ['Mia', 'Alexander']) names.push(await typed('name', name));
+    console.log(`change to screen, a name typed: ${names.join(', ')} ms after the last key (goal 300 ms)`);
+    await page.$eval('#name', (element) => { element.value = ''; element.dispatchEvent(new Event('input')); });
+    await previewed(page);
     await page.evaluate(() => document.getElementById('photos').addEventListener('change', () => {
       window.benchPicked = performance.now();
     }, true));

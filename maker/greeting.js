@@ -4,7 +4,8 @@
 // 1 2 1 2 1 2), no photos bring the built-in photos back, and the same for
 // the background, lines, title and tune. A page opened back (record.js)
 // gives its parts as the person's own, its strips as they are when their
-// text is not in the page (pageStrips).
+// text is not in the page (pageStrips). The base is the built-in greeting,
+// or the occasion's (occasion.js) once one is chosen or a name given.
 //
 //   const greeting = newGreeting(baseEntries);
 //   greeting.photos.push(picture); ...; entries(greeting)  // [{id, bytes}]
@@ -26,8 +27,10 @@ export function newGreeting(baseEntries) {
     title: '',         // '' : the base title
     tune: null,        // a checked tune (tune.js), or null: the base tune
     pageStrips: null,  // the strips of an opened page whose lines are not text, or null
-    occasion: 'birthday',
+    occasion: 'birthday',  // the occasion whose parts are the base (occasion.js)
     name: '',          // the recipient's name ('' : none given)
+    language: 'en',    // the language of the occasion's words
+    occasionWords: null,  // the occasion's {title, lines} the base holds, null: the built-in greeting's
     made: new Map(),   // photo files made: key -> bytes, so an unchanged photo is not made again
   };
 }

@@ -164,20 +164,22 @@ export function stripCoverage(line, slot) {
 }
 
 // The strip files made last, by slot and line: typing in one line redraws
-// only the strips that show it.
-let madeStrips = new Map();
+// only the strips that show it. A store of its own for each kind of lines
+// (typed ones, an occasion's), so one does not push out the other's.
+export const newStripStore = () => ({ made: new Map() });
+const typedStrips = newStripStore();
 
 // The files of all strips for lines that passed checkLines (and not empty).
-export function stripFiles(lines) {
+export function stripFiles(lines, store = typedStrips) {
   const files = [];
   const made = new Map();
   for (let slot = 0; slot < rules.stripCount(); slot++) {
     const line = lines[rules.lineOfStrip(slot, lines.length)];
     const key = `${slot}\n${line}`;
-    const bytes = madeStrips.get(key) ?? rules.stripTga(stripCoverage(line, slot), slot);
+    const bytes = store.made.get(key) ?? rules.stripTga(stripCoverage(line, slot), slot);
     made.set(key, bytes);
     files.push({ id: rules.stripResource(slot), bytes });
   }
-  madeStrips = made;
+  store.made = made;
   return files;
 }

@@ -6,7 +6,9 @@
 // Save downloads the greeting page (Send hands it to the share sheet where
 // the browser has one); Open reads one back, every part of it editable again.
 // Every word on the page comes from words.js, in the browser's language or
-// the one picked in the Language menu.
+// the one picked in the Language menu. The occasion and the name choose the
+// greeting's built-in parts (occasion.js), whose words follow the Language
+// menu too; a name the occasion refuses is said next to its field.
 //
 // Test hook: window.maker (ready, the last preview's generation and times,
 // the last save's time).
@@ -21,6 +23,8 @@ import { carriedPage, pageEntries, greetingPage, pageFileName, download, readGre
 import { createPreview } from './preview.js';
 import { kPhotoKeep, kBackgroundKeep, recordEntry, openedGreeting } from './record.js';
 import { t, kLanguages, chooseLanguage, setLanguage, currentLanguage, direction } from './words.js';
+import { kDefaultOccasion, occasionList, occasionGreeting, occasionTune, occasionWords, nameProblem, personOf,
+         isBuiltInGreeting } from './occasion.js';
 
 const kRefreshDelay = 60;      // milliseconds a burst of changes (typing) is gathered
 const kArrowSteps = 16;        // an arrow key moves a crop by this share of its thumbnail
@@ -38,6 +42,9 @@ const maker = {
   saveMilliseconds: 0,
   saved: 0,
   sent: 0,
+  // The occasion's words as the library gives them (for the tests to compare).
+  occasionWords: (key, language, name) => occasionWords(key, language, name),
+  words: () => (greeting ? greeting.occasionWords : null),  // the built-in words shown, null: data/'s
 };
 window.maker = maker;
 
@@ -141,12 +148,76 @@ function applyWords() {
   // The menu's own name also in English, for someone who cannot read the one shown.
   $('language-label').textContent = language === 'en' ? t('language') : `${t('language')} (Language)`;
   $('footer-text').textContent = t('footer', { version: $('version').textContent });
+  for (const option of $('occasion').options) option.textContent = t(occasionWordKey(option.value));
   for (const [id, entry] of said) $(id).textContent = wordsOf(entry);
   if (greeting) {
     showPhotos();
     showParts();
     linesTyped();
   }
+}
+
+// The occasion's words' key: 'new-year' -> 'occasionNewYear'.
+function occasionWordKey(key) {
+  return `occasion${key.replace(/(^|-)(\w)/g, (whole, dash, letter) => letter.toUpperCase())}`;
+}
+
+// The greeting's built-in parts for its occasion, language and name (with
+// the title's placeholder); the name's problem ({key, values}) and nothing
+// changed when the occasion refuses the name.
+function rebase(occasion = greeting.occasion, language = greeting.language, name = greeting.name) {
+  const made = occasionGreeting(builtIn, occasion, language, name);
+  if (made.problem) return made.problem;
+  greeting.occasion = occasion;
+  greeting.language = language;
+  greeting.name = personOf(name);
+  greeting.base = new Map(made.entries.map(({ id, bytes }) => [id, bytes]));
+  greeting.occasionWords = made.words;
+  $('title').placeholder = baseTitle(greeting) || rules.defaultTitle();
+  return null;
+}
+
+function occasionChosen() {
+  const problem = rebase($('occasion').value);
+  if (problem) {
+    $('occasion').value = greeting.occasion;  // the greeting keeps what it had
+    say('name-alert', problem.key, problem.values);
+    return;
+  }
+  say('name-alert', null);
+  showParts();
+  changed();
+}
+
+function nameTyped() {
+  const name = $('name').value;
+  const problem = nameProblem(greeting.occasion, greeting.language, name);
+  if (problem) {
+    say('name-alert', problem.key, problem.values);
+    return;
+  }
+  say('name-alert', null);
+  if (personOf(name) === greeting.name) return;
+  rebase(greeting.occasion, greeting.language, name);
+  showParts();
+  changed(true, 'change', kRefreshDelay);
+}
+
+// The Language menu changed: the occasion's words follow it.
+function languageChosen(language) {
+  if (language === greeting.language) return;
+  if (isBuiltInGreeting(greeting.occasion, greeting.name)) {
+    greeting.language = language;
+    return;
+  }
+  const problem = rebase(greeting.occasion, language);
+  if (problem) {
+    say('name-alert', problem.key, problem.values);
+    return;
+  }
+  say('name-alert', null);
+  showParts();
+  changed();
 }
 
 function titleNow() {
@@ -404,10 +475,18 @@ function showParts() {
   showTune();
 }
 
+const minutes = (seconds) => `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
+
 function showTune() {
   const tune = greeting.tune;
   if (!tune) {
-    say('tune-info', 'tuneBuiltIn');
+    const own = isBuiltInGreeting(greeting.occasion, greeting.name) ? null : occasionTune(greeting.occasion);
+    if (own && own.ok) {
+      say('tune-info', 'tuneOccasion', { title: `"${own.title.trim()}"`, channels: own.channels,
+                                          length: minutes(own.seconds) });
+    } else {
+      say('tune-info', 'tuneBuiltIn');
+    }
     return;
   }
   const title = tune.title.trim() !== '' ? `"${tune.title.trim()}"` : tune.name;
@@ -547,7 +626,7 @@ async function savedPage() {
   const title = titleNow();
   const problem = rules.checkGreeting(entries(greeting));
   if (problem !== '') throw new Error(problem);
-  const record = await recordEntry(greeting, currentLanguage());
+  const record = await recordEntry(greeting, greeting.language);
   const html = await greetingPage(carried, [...entries(greeting), record], title);
   return { html, name: pageFileName(title), title };
 }
@@ -602,10 +681,14 @@ async function sendVideo() {
 
 // Puts the controls to what the greeting holds (after Open).
 function showGreeting() {
+  $('occasion').value = greeting.occasion;
+  $('name').value = greeting.name;
   $('lines').value = greeting.lines.join('\n');
   $('title').value = greeting.title;
   $('title').placeholder = baseTitle(greeting) || rules.defaultTitle();
-  for (const id of ['photos-alert', 'background-alert', 'lines-alert', 'title-alert', 'tune-alert']) say(id, null);
+  for (const id of ['name-alert', 'photos-alert', 'background-alert', 'lines-alert', 'title-alert', 'tune-alert']) {
+    say(id, null);
+  }
   showPhotos();
   linesTyped();
   showParts();
@@ -626,6 +709,12 @@ async function openPage(file) {
   for (const picture of greeting.photos) picture.bitmap.close();
   if (greeting.background) greeting.background.bitmap.close();
   greeting = opened.greeting;
+  // The occasion's words in the language the page was saved in, for the name it names.
+  const occasion = rules.findOccasion(greeting.occasion);
+  const language = kLanguages.some(({ code }) => code === opened.language) ? opened.language : currentLanguage();
+  greeting.occasion = occasion >= 0 ? rules.occasionKey(occasion) : kDefaultOccasion;
+  greeting.language = language;
+  if (rebase(greeting.occasion, language, greeting.name)) rebase(greeting.occasion, language, '');
   openedName = file.name;
   showGreeting();
   say('page-status', opened.fromRecord ? 'opened' : 'openedOld', { file: file.name });
@@ -645,8 +734,22 @@ function wireLanguage() {
   menu.value = currentLanguage();
   menu.addEventListener('change', () => {
     setLanguage(menu.value);
+    if (greeting) languageChosen(menu.value);
     applyWords();
   });
+}
+
+function wireOccasion() {
+  const menu = $('occasion');
+  for (const { key } of occasionList()) {
+    const option = document.createElement('option');
+    option.value = key;
+    option.textContent = t(occasionWordKey(key));
+    menu.append(option);
+  }
+  menu.value = greeting.occasion;
+  menu.addEventListener('change', occasionChosen);
+  $('name').addEventListener('input', nameTyped);
 }
 
 function wire() {
@@ -782,7 +885,9 @@ async function main() {
     return;
   }
   greeting = newGreeting(builtIn);
+  greeting.language = currentLanguage();
   $('title').placeholder = baseTitle(greeting) || rules.defaultTitle();
+  wireOccasion();
   wire();
   showParts();
   maker.ready = true;

@@ -75,6 +75,7 @@ export async function recordEntry(greeting, language) {
     occasion: greeting.occasion,
     name: greeting.name,
     language,
+    occasionWords: greeting.occasionWords,  // the built-in title and lines the page shows, null: data/'s
     builtIn,
     title: greeting.title,
     lines: greeting.pageStrips ? null : greeting.lines,

@@ -134,3 +134,39 @@ export function checkTune(bytes) {
     seconds: program._MakerTuneSeconds(),  // once through; -1 when it does not end
   };
 }
+
+// Occasions (greeting/occasions/occasions.h) -------------------------------------------
+export const occasionCount = () => program._GreetingOccasionCount();
+export const occasionKey = (occasion) => program.UTF8ToString(program._GreetingOccasionKey(occasion));
+export const occasionName = (occasion) => program.UTF8ToString(program._GreetingOccasionName(occasion));
+// The occasion a word names ("new-year", "New Year"), the language of a code; -1 for none.
+export const findOccasion = (word) => withString(word, (at) => program._GreetingFindOccasion(at));
+export const findLanguage = (code) => withString(code, (at) => program._GreetingFindLanguage(at));
+// '' when the name can be the one a greeting is for, else why not (one sentence).
+export function checkOccasionName(name) {
+  const size = 512;
+  const message = program._malloc(size);
+  try {
+    const good = withString(name, (at) => program._GreetingCheckOccasionName(at, message, size));
+    return good ? '' : program.UTF8ToString(message);
+  } finally {
+    program._free(message);
+  }
+}
+// The bytes of resource id of the occasion's greeting (the file as
+// make-greeting --occasion writes it; for a strip id, the UTF-8 line it
+// letters), or null.
+export function occasionResource(occasion, language, name, id) {
+  const sizeAt = program._malloc(4);
+  try {
+    return withString(name, (nameAt) => {
+      const at = program._GreetingOccasionResource(occasion, language, nameAt, id, sizeAt);
+      if (!at) return null;
+      const bytes = program.HEAPU8.slice(at, at + program.HEAP32[sizeAt >> 2]);
+      program._free(at);
+      return bytes;
+    });
+  } finally {
+    program._free(sizeAt);
+  }
+}

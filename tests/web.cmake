@@ -109,3 +109,16 @@ if(TEST web_build)
   set_tests_properties(npm_package PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 600
                        ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
 endif()
+
+# The maker's occasions (tests/web/occasions_test.js): each occasion in the
+# running preview (its background, its tune playing, the name in its words),
+# Birthday without a name the built-in greeting again, a refused name, and a
+# saved page against make-greeting --occasion --web with the same choices
+# (a few minutes).
+if(TEST web_build AND TARGET make-greeting)
+  add_test(NAME maker_occasions COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/web/occasions_test.js
+           ${CMAKE_BINARY_DIR}/web/maker.html $<TARGET_FILE:make-greeting> $<TARGET_FILE:wobix-xm>
+           ${CMAKE_SOURCE_DIR}/data)
+  set_tests_properties(maker_occasions PROPERTIES FIXTURES_REQUIRED web_page_built LABELS no-sanitizer TIMEOUT 900
+                       ENVIRONMENT CHROMIUM=${CHROMIUM_PROGRAM} RESOURCE_LOCK web_build_folder)
+endif()
