@@ -21,7 +21,7 @@ import { newGreeting, baseTitle, entries } from './greeting.js';
 import { carriedPage, pageEntries, greetingPage, pageFileName, download, readGreetingPage, canSend,
          send } from './pages.js';
 import { createPreview } from './preview.js';
-import { kPhotoKeep, kBackgroundKeep, recordEntry, openedGreeting } from './record.js';
+import { kPhotoKeep, backgroundKeep, recordEntry, openedGreeting } from './record.js';
 import { t, kLanguages, chooseLanguage, setLanguage, currentLanguage, direction } from './words.js';
 import { kDefaultOccasion, occasionList, occasionGreeting, occasionTune, occasionWords, nameProblem, personOf,
          isBuiltInGreeting } from './occasion.js';
@@ -501,7 +501,7 @@ async function setBackground(file) {
   let picture;
   preview.rest(true);
   try {
-    picture = await decodePicture(file, kBackgroundKeep);
+    picture = await decodePicture(file, backgroundKeep());
   } catch (error) {
     sayProblem('background-alert', error);
     reshow();

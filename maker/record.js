@@ -22,7 +22,8 @@ import { decodeMakerRecord, encodeMakerRecord, kResourceMakerRecord, kResourceBa
          kResourceTitle, kResourceTune } from '../greeting/data_block.js';
 
 export const kPhotoKeep = 480;       // the shorter side a photo is kept at (a 4:3 photo: 640 x 480)
-export const kBackgroundKeep = 800;  // the shorter side a background is kept at (its width)
+// The shorter side a background is kept at: the width the demo shows it at.
+export const backgroundKeep = () => rules.backgroundWidth();
 const kPhotoStoredSide = 640;        // the longer side of a photo in the record (2.5 times its slot)
 const kBackgroundStoredSide = 1024;  // ... of the background
 const kJpegQuality = 0.8;
@@ -208,7 +209,7 @@ async function fromRecord(record, page, builtIn, fileName) {
   }
   seedSlots(greeting, page);
   if (data.background) {
-    greeting.background = await recordPicture(data.background, pictures, kBackgroundKeep);
+    greeting.background = await recordPicture(data.background, pictures, backgroundKeep());
     if (greeting.background) {
       greeting.background.fromPage = Boolean(data.background.fromPage);
       seedBackground(greeting.background, page.get(kResourceBackground));
