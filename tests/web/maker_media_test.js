@@ -14,12 +14,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, watchPage } = require('./support.js');
+const { launchBrowser, watchPage, run } = require('./support.js');
 
 const [makerPath] = process.argv.slice(2);
 if (!makerPath) {
@@ -32,10 +31,6 @@ const kParty = '\u{1F973}';
 
 let folder;
 let dataBlock;  // greeting/data_block.js
-
-function run(program, args) {
-  return childProcess.execFileSync(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-}
 
 const at = (name) => path.join(folder, name);
 

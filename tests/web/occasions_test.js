@@ -20,12 +20,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, capturePicture, watchPage, firstSound } = require('./support.js');
+const { launchBrowser, capturePicture, watchPage, firstSound, run, recordAudioOutputs } = require('./support.js');
 
 const [makerPath, makeGreeting, player, dataDir] = process.argv.slice(2);
 if (!makerPath || !makeGreeting || !player || !dataDir) {
@@ -46,10 +45,6 @@ let folder;
 let tool;        // make-greeting in an installed layout of its own
 let dataBlock;   // greeting/data_block.js
 
-function run(program, args) {
-  return childProcess.execFileSync(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-}
-
 // Keeps a copy of every resource the preview frame is handed (its start and
 // each change), before the greeting program takes the buffers.
 function recordResources() {
@@ -60,23 +55,6 @@ function recordResources() {
     for (const { id, bytes } of data.resources) window.received.resources.set(id, new Uint8Array(bytes.slice(0)));
     window.received.messages++;
   }, true);
-  // Records what each ScriptProcessorNode hands on (the preview's sound).
-  window.audioLog = { outputs: [] };
-  const descriptor = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
-  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
-    configurable: true,
-    get() { return descriptor.get.call(this); },
-    set(handler) {
-      if (!handler) { descriptor.set.call(this, handler); return; }
-      const record = { left: [], right: [] };
-      window.audioLog.outputs.push(record);
-      descriptor.set.call(this, (event) => {
-        handler(event);
-        record.left.push(Array.from(event.outputBuffer.getChannelData(0)));
-        record.right.push(Array.from(event.outputBuffer.getChannelData(1)));
-      });
-    },
-  });
 }
 
 // The resources the preview has now: id -> Buffer.
@@ -93,6 +71,7 @@ async function openMaker({ languages = ['en-US', 'en'] } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1200, height: 900 });
   await page.evaluateOnNewDocument(recordResources);
+  await page.evaluateOnNewDocument(recordAudioOutputs);
   await page.evaluateOnNewDocument((list) => {
     Object.defineProperty(navigator, 'languages', { get: () => list });
   }, languages);

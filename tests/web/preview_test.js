@@ -17,12 +17,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const url = require('node:url');
-const { launchBrowser, capturePicture, watchPage, firstSound } = require('./support.js');
+const { launchBrowser, capturePicture, watchPage, firstSound, run, recordAudioOutputs } = require('./support.js');
 
 const [makerPath, player, dataDir] = process.argv.slice(2);
 if (!makerPath || !player || !dataDir) {
@@ -36,31 +35,6 @@ const kHeldClock = 500000;
 
 let browser;
 let folder;
-
-// Records what each ScriptProcessorNode hands on (in every frame: the
-// preview's sound is made inside its frame).
-function recordAudio() {
-  window.audioLog = { outputs: [] };
-  const descriptor = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
-  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
-    configurable: true,
-    get() { return descriptor.get.call(this); },
-    set(handler) {
-      if (!handler) { descriptor.set.call(this, handler); return; }
-      const record = { left: [], right: [] };
-      window.audioLog.outputs.push(record);
-      descriptor.set.call(this, (event) => {
-        handler(event);
-        record.left.push(Array.from(event.outputBuffer.getChannelData(0)));
-        record.right.push(Array.from(event.outputBuffer.getChannelData(1)));
-      });
-    },
-  });
-}
-
-function run(program, args) {
-  return childProcess.execFileSync(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-}
 
 // wobix-xm render's first seconds of a tune at 22050 Hz, as 16-bit samples.
 function rendered(tune, seconds) {
@@ -120,7 +94,7 @@ function makeFixtures() {
 async function openMaker() {
   const page = await browser.newPage();
   await page.setViewport({ width: 1200, height: 900 });
-  await page.evaluateOnNewDocument(recordAudio);
+  await page.evaluateOnNewDocument(recordAudioOutputs);
   watchPage(page);
   await page.goto(url.pathToFileURL(makerPath).href);
   await page.waitForFunction(() => window.maker && window.maker.ready, kWait);

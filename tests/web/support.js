@@ -4,6 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const puppeteer = require('puppeteer-core');
 
@@ -138,5 +139,33 @@ async function inOwnRenderer(browser, url, work) {
   }
 }
 
+// Runs a program to its end; its standard output (a failure throws with its
+// standard error).
+function run(program, args) {
+  return childProcess.execFileSync(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// For page.evaluateOnNewDocument: records what each ScriptProcessorNode hands
+// on, in window.audioLog.outputs ({left, right}: one array per callback), in
+// every frame the page holds (the maker's preview makes its sound in its own).
+function recordAudioOutputs() {
+  window.audioLog = { outputs: [] };
+  const descriptor = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    configurable: true,
+    get() { return descriptor.get.call(this); },
+    set(handler) {
+      if (!handler) { descriptor.set.call(this, handler); return; }
+      const record = { left: [], right: [] };
+      window.audioLog.outputs.push(record);
+      descriptor.set.call(this, (event) => {
+        handler(event);
+        record.left.push(Array.from(event.outputBuffer.getChannelData(0)));
+        record.right.push(Array.from(event.outputBuffer.getChannelData(1)));
+      });
+    },
+  });
+}
+
 module.exports = { launchBrowser, readPpm, compare, capturePicture, watchPage, firstSound, gzipBombText, rendererIds,
-                   peakMemory, inOwnRenderer };
+                   peakMemory, inOwnRenderer, run, recordAudioOutputs };
